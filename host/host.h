@@ -1,0 +1,193 @@
+// The host: what an image application does around a file-format plug-in.
+//
+// It owns the parameter block, the plug-in's data slot, persistentInfo and
+// the open file; it offers handle and buffer services that keep a ledger
+// (and can fail on request), abort and progress callbacks, and the pixel
+// exchange against an in-memory image. Drivers run the selector sequences of
+// a read, an option pass, an estimate and a write in the host's order
+// (drawn at the top of the plug-in's entry.cpp).
+//
+// Host functions take no context argument; the host in charge of the current
+// call is found through a thread-local pointer set by Host::call.
+#ifndef AIFF_HOST_HOST_H
+#define AIFF_HOST_HOST_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host_interface.h"
+
+namespace aiffhost {
+
+// The host's image: rows top first, pixels interleaved.
+//  bitmap (mode 0): 1 bit per pixel, rows of (width + 7) / 8 bytes, the
+//    leftmost pixel in the top bit, a set bit black;
+//  grayscale / indexed: 1 byte per pixel (indexed uses `palette`);
+//  rgb: `channels` bytes per pixel; rgb16: `channels` native uint16 per
+//    pixel in the host range 0..32768.
+struct Image {
+  int16_t mode = kModeRgb;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t channels = 3;  // host channels (1 for bitmap, gray, indexed)
+  int32_t alphaChannel = -1;
+  int32_t transparentIndex = -1;  // palette entry shown transparent, or -1
+  int32_t resolutionX = 72 << 16;  // 16.16
+  int32_t resolutionY = 72 << 16;
+  uint8_t palette[3][256] = {};    // red, green, blue tables
+  std::vector<uint8_t> pixels;
+
+  int32_t bitsPerSample() const;  // 1, 8 or 16
+  size_t rowBytes() const;
+  size_t byteSize() const { return rowBytes() * static_cast<size_t>(height); }
+  // Allocates zeroed pixels for the current geometry.
+  void allocate();
+  uint8_t* row(int32_t y) { return pixels.data() + rowBytes() * y; }
+  const uint8_t* row(int32_t y) const { return pixels.data() + rowBytes() * y; }
+  uint32_t sample(int32_t x, int32_t y, int32_t c) const;  // any mode
+  void setSample(int32_t x, int32_t y, int32_t c, uint32_t v);
+};
+
+// Faults to inject. Counters count calls from 1; 0 never fails.
+struct Faults {
+  int failAllocateAt = 0;     // k-th buffer allocation returns errOutOfMemory
+  int failLockAt = 0;         // k-th buffer lock returns null
+  int failNewHandleAt = 0;    // k-th handle-services new returns null
+  int failAllocHandleAt = 0;  // k-th allocHandle (the state record) fails
+  int stopAtAbortCheck = 0;   // k-th abortCheck answers stop
+  int failExchangeAt = 0;     // k-th exchangePixels returns exchangeFailCode
+  int16_t exchangeFailCode = -36;
+  bool noBufferSuite = false;
+  bool noHandleSuite = false;
+  bool moveHandles = true;    // move handle data between calls
+};
+
+// What the host's services hold and have seen.
+struct Ledger {
+  size_t buffersHeld = 0;
+  size_t handlesHeld = 0;  // from the handle services (not allocHandle)
+  size_t bytesHeld = 0;
+  size_t peakBytes = 0;    // largest bytesHeld (buffers + handles)
+  int allocations = 0, locks = 0, frees = 0, handleNews = 0, handleDisposes = 0;
+  std::vector<std::string> problems;  // misuse seen: double free, bad id...
+  bool clean() const { return buffersHeld == 0 && handlesHeld == 0 && problems.empty(); }
+};
+
+struct ExchangeRecord {
+  int16_t top, left, bottom, right, firstChannel, lastChannel;
+  int16_t sampleStride;
+  int32_t rowStride, channelStride;
+  int16_t result;
+};
+
+// Host callbacks seen during an operation.
+struct CallLog {
+  int abortChecks = 0;
+  std::vector<std::pair<int32_t, int32_t>> progress;
+  std::vector<ExchangeRecord> exchanges;
+  std::vector<int16_t> selectors;  // every selector called, in order
+  std::vector<int16_t> results;    // the result of each
+};
+
+// One host with its block, slot and services, driving one plug-in.
+class Host {
+ public:
+  explicit Host(FilterMainProc entry);
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  FormatParams& params() { return *params_; }
+  intptr_t dataSlot() const { return dataSlot_; }
+
+  // Calls FilterMain with this host current; moves handle data first when
+  // faults.moveHandles is set. Returns the result word.
+  int16_t call(int16_t selector);
+
+  Faults faults;
+  Ledger ledger;
+  CallLog log;
+  Image image;  // the document being read into or written from
+  // Called from progressReport (done, total), e.g. for a progress bar.
+  std::function<void(int32_t, int32_t)> onProgress;
+  // Largest image the host lets a read describe, in bytes.
+  size_t imageLimit = size_t(1) << 31;
+
+  void setFileRef(int32_t fileRef) { params_->fileRef = fileRef; }
+
+  // Takes the area of the block at pixelData into `image` (read) or fills
+  // it from `image` (write), by the layout formula and channelMap.
+  int16_t applyBlock();
+  int16_t fillBlock();
+
+  // Handles made by the handle services still held (for ledger checks).
+  void disposeAllHandles();
+
+ private:
+  friend struct HostCallbacks;
+  FilterMainProc entry_;
+  std::vector<uint8_t> block_;  // the parameter block and the host's tail
+  FormatParams* params_;
+  intptr_t dataSlot_ = 0;
+  BufferSuite bufferSuite_{};
+  HandleSuite handleSuite_{};
+  bool writing_ = false;
+  struct State;
+  State* state_;
+};
+
+// --- drivers -----------------------------------------------------------
+
+struct ReadOptions {
+  int16_t hostModes = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 11);
+  int32_t alphaChannel = -1;
+  bool headerOnly = false;  // prepare, start, finish: no pixels
+  Faults faults;
+  size_t imageLimit = size_t(1) << 31;
+  std::function<void(int32_t, int32_t)> onProgress;
+};
+
+struct Outcome {
+  int16_t result = 0;          // the first nonzero result, else the finish's
+  int16_t failedSelector = -1; // the selector that gave it, -1 when none
+  Image image;
+  CallLog log;
+  Ledger ledger;
+  int16_t continueCalls = 0;
+};
+
+// Read: prepare, start, continue while pixelData != null, finish. For a
+// planar file each continue's area is taken from the block after the call.
+Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& options);
+Outcome readPath(FilterMainProc entry, const std::string& path, const ReadOptions& options);
+
+struct WriteOptions {
+  Faults faults;
+  bool runOptions = true;   // option pass before the write
+  bool runEstimate = true;  // estimate pass before the write
+  std::function<void(int32_t, int32_t)> onProgress;
+};
+
+struct WriteOutcome : Outcome {
+  int32_t estimateLow = 0, estimateHigh = 0;
+};
+
+// Options, estimate, then write: prepare, start, continue while pixelData
+// != null, finish; the document is `image`.
+WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef,
+                       const WriteOptions& options);
+WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::string& path,
+                       const WriteOptions& options);
+WriteOutcome estimateOnly(FilterMainProc entry, const Image& image, const WriteOptions& options);
+
+// The words for a result code ("not a readable IFF image"), and its name
+// ("errCannotRead").
+const char* resultText(int16_t code);
+const char* resultName(int16_t code);
+
+}  // namespace aiffhost
+
+#endif  // AIFF_HOST_HOST_H

@@ -1,0 +1,55 @@
+// Finding and loading the plug-in library at run time, and reading its
+// registration properties without running it.
+#ifndef AIFF_HOST_PLUGIN_LOADER_H
+#define AIFF_HOST_PLUGIN_LOADER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host_interface.h"
+
+namespace aiffhost {
+
+struct PiplProperty {
+  std::string vendor;  // four characters, reading order ("XQPK")
+  std::string key;     // four characters, reading order ("kind")
+  uint32_t id = 0;
+  std::vector<uint8_t> data;  // the data proper, without padding
+};
+
+struct Pipl {
+  uint16_t version = 0;
+  uint32_t reserved = 0;
+  std::vector<PiplProperty> properties;
+};
+
+// Decodes a property list; false with `error` set when it is malformed
+// (counts, lengths, padding).
+bool parsePipl(const std::vector<uint8_t>& bytes, Pipl& out, std::string& error);
+
+// The raw "PIPL" bytes carried by a library file (the .pipl section of an ELF
+// shared object, or resource "PIPL" 16000 of a DLL); false when missing.
+bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, std::string& error);
+
+// Human-readable lines for `iffhost pipl`.
+std::vector<std::string> describePipl(const Pipl& pipl);
+
+struct LoadedPlugin {
+  void* library = nullptr;
+  FilterMainProc entry = nullptr;
+  std::string path;
+  std::string entryName;
+};
+
+// The default library: beside the running program.
+std::string defaultPluginPath();
+
+// Checks the PIPL (a file-format plug-in with an x86-64 entry point), takes
+// the entry-point name from it and loads the library; false with `error`.
+bool loadPlugin(const std::string& path, LoadedPlugin& out, std::string& error);
+void unloadPlugin(LoadedPlugin& plugin);
+
+}  // namespace aiffhost
+
+#endif  // AIFF_HOST_PLUGIN_LOADER_H

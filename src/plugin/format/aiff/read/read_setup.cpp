@@ -1,0 +1,4 @@
+// Placeholder until this step is built.
+#include "read_setup.h"
+
+void startRead(PluginGlobals*) {}
