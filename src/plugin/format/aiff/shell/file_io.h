@@ -14,7 +14,7 @@
 
 #include "globals.h"
 
-enum { kSeekFromStart = 0, kSeekFromCurrent = 1 };
+enum { kSeekFromStart = 0, kSeekFromCurrent = 1, kSeekFromEnd = 2 };
 
 // Sticky readers: errReadFailed when fewer bytes arrive. The value returned
 // after a short read is 0 in the bytes that did not arrive.

@@ -31,6 +31,7 @@ int32_t osSeek(int32_t fileRef, int32_t offset, int32_t origin);
 bool osWriteFile(int32_t fileRef, const void* buffer, uint32_t count,
                  uint32_t* written);
 uint32_t osLastError(void);
+void osSetLastError(uint32_t error);  // SetLastError; tests use it too
 
 // Global memory. Flags 0x42: moveable and zero-initialised.
 enum { kGlobalMoveableZeroed = 0x42 };
