@@ -32,6 +32,10 @@ enum ChunkCode : int16_t {
 // The identifier of code 0..12 as the big-endian value of its four bytes.
 uint32_t chunkIdentifier(int16_t code);
 
+// The code of an identifier (its four bytes as a big-endian value), -1 when
+// it is none of the 13.
+int16_t chunkCodeOf(uint32_t identifier);
+
 // Reads 4 bytes and returns their code. A short read leaves errReadFailed in
 // globals->result and the code returned means nothing.
 int16_t readChunkCode(PluginGlobals* globals);

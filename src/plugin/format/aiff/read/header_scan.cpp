@@ -1,0 +1,378 @@
+// The header scan: from the first byte of the file to the image data.
+//
+// Containers are walked, not skipped, until an image form turns up:
+//
+//   "CAT " len type  { chunks }          entered: the walk goes on inside
+//   "FORM" len "ILBM" { chunks }         planar image form (2-byte alignment)
+//   "FORM" len other  { chunks }         entered
+//   "FOR4" len "CIMG" { chunks }         tiled image form (4-byte alignment)
+//   "FOR4" len other  { chunks }         entered
+//   anything else                        skipped whole (not as the first chunk)
+//
+// Inside the image form the header chunks are read until the data chunk:
+//
+//   "BMHD" 20:  width:16 height:16 x:16 y:16 planes:8 masking:8
+//               compression:8 pad:8 transparent:16 aspectX:8 aspectY:8
+//               pageWidth:16 pageHeight:16
+//   "DEST" 8:   depth:8 pad:8 planePick:16 planeOnOff:16 planeMask:16
+//   "CAMG" 4:   display mode:32 (0x800 hold-and-modify, 0x80 extra half-brite)
+//   "CMAP" n:   colours, read later; only its position is noted
+//   "TBHD" 24 or 32:
+//               width:32 height:32 ratio:16 ratio:16 flags:32 sampleSize:16
+//               tiles:16 compression:32 [extra:32 extra:32]
+//               flags bit 0 colour (24 bits), bit 1 alpha (8), bit 2 "ZBUF"
+//   "BODY" len  planar data: the scan ends at its first byte
+//   "FOR4" len "TBMP" { tiles }  or a bare "TBMP": the tiles; the scan ends
+//
+// Chunk data is padded to an even length in a planar form and to a multiple
+// of 4 in a tiled one. All integers are big-endian.
+#include "header_scan.h"
+
+#include "../shell/file_io.h"
+#include "chunks.h"
+
+namespace {
+
+constexpr uint32_t kIdCamg = 0x43414D47;  // "CAMG"
+constexpr uint32_t kBmhdLength = 20;
+constexpr uint32_t kDestLength = 8;
+constexpr uint32_t kCamgLength = 4;
+constexpr uint32_t kTbhdShortLength = 24;
+constexpr uint32_t kTbhdLongLength = 32;
+constexpr uint32_t kTiledSideLimit = 30000;
+// setFilePosition takes a signed 32-bit offset: nothing past this is reachable.
+constexpr uint64_t kLargestOffset = 0x7FFFFFFF;
+constexpr uint32_t kPositionUnknown = 0xFFFFFFFF;
+
+struct ScanMarks {
+  bool sawBmhd;
+  bool sawTbhd;
+};
+
+uint32_t filePosition(PluginGlobals* globals) {
+  uint32_t position = kPositionUnknown;
+  getFilePosition(globals->params->fileRef, &position);
+  return position;
+}
+
+uint64_t alignedLength(PluginGlobals* globals, uint32_t length) {
+  uint64_t align = globals->isTiled ? 4 : 2;
+  return (static_cast<uint64_t>(length) + align - 1) / align * align;
+}
+
+// Moves to the chunk after the one whose length field is at `lengthAt` (just
+// past its identifier). A length that would carry the walk past the largest
+// offset, or a position that cannot be told, is refused: the walk never loops
+// and never moves backwards.
+void moveBeyondChunk(PluginGlobals* globals, uint32_t lengthAt, uint32_t length) {
+  uint64_t next = static_cast<uint64_t>(lengthAt) + 4 + alignedLength(globals, length);
+  if (lengthAt == kPositionUnknown || next > kLargestOffset) {
+    globals->result = errCannotRead;
+    return;
+  }
+  globals->result = setFilePosition(globals->params->fileRef, kSeekFromStart,
+                                    static_cast<int32_t>(next));
+}
+
+void skipChunkAt(PluginGlobals* globals, uint32_t lengthAt) {
+  uint32_t length = readBE32(globals);
+  if (globals->result == 0) moveBeyondChunk(globals, lengthAt, length);
+}
+
+void skipChunk(PluginGlobals* globals) { skipChunkAt(globals, filePosition(globals)); }
+
+void correctAspect(HeaderInfo* header) {
+  uint16_t x = header->aspectX, y = header->aspectY;
+  if (x == 0 || y == 0) {
+    x = 1;
+    y = 1;
+  } else if (x == 10 && y == 11 && header->width == 320 && header->height == 400) {
+    x = 20;
+  } else if (x == 20 && y == 11 &&
+             ((header->width == 320 && header->height == 200) ||
+              (header->width == 640 && header->height == 400))) {
+    x = 10;
+  }
+  header->aspectX = x;
+  header->aspectY = y;
+}
+
+void setPlaneDefaults(HeaderInfo* header) {
+  header->planePick = 0xFFFF;
+  header->planeOnOff = 0;
+  header->planeMask = 0xFFFF;
+  header->fileDepth = header->planeCount;
+}
+
+void readBmhd(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
+  if (globals->isTiled) {
+    globals->result = errCannotRead;
+    return;
+  }
+  uint32_t length = readBE32(globals);
+  if (globals->result != 0) return;
+  if (length != kBmhdLength) {
+    globals->result = errCannotRead;
+    return;
+  }
+  header->width = readBE16(globals);
+  header->height = readBE16(globals);
+  readBE32(globals);  // position, unused
+  uint8_t planes = readByte(globals);
+  uint8_t masking = readByte(globals);
+  uint8_t compression = readByte(globals);
+  if (globals->result != 0) return;
+  if (!((planes >= 1 && planes <= 8) || planes == 24) || masking > 3 || compression > 1) {
+    globals->result = errCannotRead;
+    return;
+  }
+  header->planeCount = planes;
+  header->masking = masking;
+  header->compression = compression;
+  uint8_t pad = readByte(globals);
+  uint8_t transparentHigh = readByte(globals);
+  uint8_t transparentLow = readByte(globals);
+  header->aspectX = readByte(globals);
+  header->aspectY = readByte(globals);
+  readBE32(globals);  // page size, unused
+  if (globals->result != 0) return;
+  // Writers that store true 8-bit colour maps say so in the pad byte.
+  globals->trueColorMap = (pad & 0x80) != 0;
+  globals->transparentColor = static_cast<uint16_t>((transparentHigh << 8) | transparentLow);
+  correctAspect(header);
+  setPlaneDefaults(header);
+  marks->sawBmhd = true;
+}
+
+// Bits per pixel from the flags and the sample size; errCannotRead when the
+// tiles carry neither colour nor alpha.
+void deriveTiledDepth(PluginGlobals* globals, HeaderInfo* header, uint32_t flags,
+                      uint16_t sampleSize) {
+  uint16_t bits = static_cast<uint16_t>(((flags & 1) ? 24 : 0) + ((flags & 2) ? 8 : 0));
+  if (bits < 8) {
+    globals->result = errCannotRead;
+    return;
+  }
+  globals->hasDepth = (flags & 4) ? 1 : 0;
+  if (sampleSize != 0) {
+    bits = static_cast<uint16_t>(bits * 2);
+    header->wideSamples = 1;
+  }
+  header->planeCount = bits;
+}
+
+void readTbhd(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
+  if (!globals->isTiled) {
+    globals->result = errCannotRead;
+    return;
+  }
+  uint32_t length = readBE32(globals);
+  if (globals->result != 0) return;
+  if (length != kTbhdShortLength && length != kTbhdLongLength) {
+    globals->result = errCannotRead;
+    return;
+  }
+  header->width = readBE32(globals);
+  header->height = readBE32(globals);
+  if (globals->result != 0) return;
+  if (header->width > kTiledSideLimit || header->height > kTiledSideLimit) {
+    globals->result = errCannotRead;
+    return;
+  }
+  readBE16(globals);  // the two ratio fields, unused
+  readBE16(globals);
+  uint32_t flags = readBE32(globals);
+  uint16_t sampleSize = readBE16(globals);
+  readBE16(globals);  // tile count, unused
+  uint32_t compression = readBE32(globals);
+  if (globals->result != 0) return;
+  if (compression > 1) {
+    globals->result = errCannotRead;
+    return;
+  }
+  if (length == kTbhdLongLength) {
+    readBE32(globals);
+    readBE32(globals);
+    if (globals->result != 0) return;
+  }
+  deriveTiledDepth(globals, header, flags, sampleSize);
+  if (globals->result != 0) return;
+  header->tileCompression = compression;
+  header->masking = 0;
+  header->compression = 0;
+  header->aspectX = 1;
+  header->aspectY = 1;
+  setPlaneDefaults(header);
+  marks->sawTbhd = true;
+}
+
+void readDest(PluginGlobals* globals, HeaderInfo* header) {
+  uint32_t length = readBE32(globals);
+  if (globals->result != 0) return;
+  if (length != kDestLength) {
+    globals->result = errCannotRead;
+    return;
+  }
+  uint8_t depth = readByte(globals);
+  if (globals->result != 0) return;
+  header->fileDepth = depth;
+  if (depth == 0 || depth > 8) {
+    globals->result = errCannotRead;
+    return;
+  }
+  readByte(globals);  // pad
+  header->planePick = readBE16(globals);
+  header->planeOnOff = readBE16(globals);
+  header->planeMask = readBE16(globals);
+}
+
+// The display mode of a planar picture. Only the 4-byte form is the mode
+// word; any other length is passed over like an unknown chunk.
+void readCamg(PluginGlobals* globals) {
+  uint32_t lengthAt = filePosition(globals);
+  uint32_t length = readBE32(globals);
+  if (globals->result != 0) return;
+  if (length != kCamgLength) {
+    moveBeyondChunk(globals, lengthAt, length);
+    return;
+  }
+  uint32_t mode = readBE32(globals);
+  if (globals->result != 0) return;
+  globals->displayMode = mode;
+  globals->hasDisplayMode = 1;
+}
+
+void noteCmap(PluginGlobals* globals, HeaderInfo* header) {
+  header->paletteOffset = filePosition(globals);
+  skipChunkAt(globals, header->paletteOffset);
+}
+
+// A palette picture must carry a colour map before its data.
+void finalCheck(PluginGlobals* globals, const HeaderInfo* header, const ScanMarks* marks) {
+  if (!marks->sawBmhd && !marks->sawTbhd) {
+    globals->result = errCannotRead;
+    return;
+  }
+  bool needsPalette =
+      header->planeCount != 24 && header->planeCount != 32 && header->wideSamples == 0;
+  if (header->paletteOffset == 0 && needsPalette) globals->result = errCannotRead;
+}
+
+enum LoopStep { keepReading, reachedData };
+
+LoopStep readDataChunkStart(PluginGlobals* globals, HeaderInfo* header, int16_t code,
+                            const ScanMarks* marks) {
+  if (code == chunkBody) {
+    if (globals->isTiled) {
+      globals->result = errCannotRead;
+      return reachedData;
+    }
+    header->dataSize = readBE32(globals);
+    header->dataOffset = filePosition(globals);
+    return reachedData;
+  }
+  if (!globals->isTiled || !marks->sawTbhd) {
+    globals->result = errCannotRead;
+    return reachedData;
+  }
+  if (code == chunkFor4) {
+    header->dataSize = readBE32(globals);
+    int16_t type = readChunkCode(globals);
+    if (globals->result != 0) return reachedData;
+    if (type != chunkTbmp) {
+      globals->result = errCannotRead;
+      return reachedData;
+    }
+  }
+  header->dataOffset = filePosition(globals);
+  return reachedData;
+}
+
+// Third stage: the chunks of the image form, up to its data chunk.
+void readImageForm(PluginGlobals* globals, HeaderInfo* header) {
+  ScanMarks marks = {false, false};
+  header->paletteOffset = 0;
+  for (;;) {
+    uint32_t identifier = readBE32(globals);
+    if (globals->result != 0) return;
+    int16_t code = chunkCodeOf(identifier);
+    switch (code) {
+      case chunkBody:
+      case chunkFor4:
+      case chunkTbmp:
+        readDataChunkStart(globals, header, code, &marks);
+        if (globals->result == 0) finalCheck(globals, header, &marks);
+        return;
+      case chunkBmhd: readBmhd(globals, header, &marks); break;
+      case chunkTbhd: readTbhd(globals, header, &marks); break;
+      case chunkCmap: noteCmap(globals, header); break;
+      case chunkDest: readDest(globals, header); break;
+      default:
+        if (identifier == kIdCamg && !globals->isTiled)
+          readCamg(globals);
+        else
+          skipChunk(globals);
+        break;
+    }
+    if (globals->result != 0) return;
+  }
+}
+
+// Second stage: walks containers until an image form is found. True when
+// the file stands inside one, just past its type.
+bool findImageForm(PluginGlobals* globals) {
+  for (;;) {
+    int16_t code = readChunkCode(globals);
+    if (globals->result != 0) return false;
+    if (code == chunkCat) {
+      globals->result = setFilePosition(globals->params->fileRef, kSeekFromCurrent, 8);
+      if (globals->result != 0) return false;
+      continue;
+    }
+    if (code == chunkForm || code == chunkFor4) {
+      readBE32(globals);  // the form's length is not used
+      int16_t type = readChunkCode(globals);
+      if (globals->result != 0) return false;
+      globals->isTiled = code == chunkFor4 ? 1 : 0;
+      if (type == (globals->isTiled ? chunkCimg : chunkIlbm)) return true;
+      continue;  // another type: go on inside it
+    }
+    uint32_t lengthAt = filePosition(globals);
+    // The first chunk of a file must be a container.
+    if (lengthAt <= 4 || lengthAt == kPositionUnknown) {
+      globals->result = errCannotRead;
+      return false;
+    }
+    skipChunkAt(globals, lengthAt);
+    if (globals->result != 0) return false;
+  }
+}
+
+void resetPlanarFacts(PluginGlobals* globals) {
+  globals->displayMode = 0;
+  globals->hasDisplayMode = 0;
+  globals->trueColorMap = 0;
+  globals->isChunky = 0;
+  globals->transparentColor = 0;
+}
+
+}  // namespace
+
+int16_t scanHeader(PluginGlobals* globals) {
+  FormatParams* params = globals->params;
+  HeaderInfo* header = headerInfoOf(globals);
+  resetPlanarFacts(globals);
+  int16_t status = getFileSize(params->fileRef, &header->fileSize);
+  if (status == 0) status = setFilePosition(params->fileRef, kSeekFromStart, 0);
+  if (status != 0) {
+    globals->result = status;
+    return status;
+  }
+  if (header->fileSize < 8) {
+    globals->result = errCannotRead;
+    return errCannotRead;
+  }
+  globals->isTiled = 0;
+  if (findImageForm(globals)) readImageForm(globals, header);
+  return globals->result;
+}
