@@ -1,4 +1,318 @@
-// Placeholder until this step is built.
+// The tiles of a written file, behind the frame of write_setup.cpp.
+//
+// The image is cut into tiles of at most 64 x 64 pixels. Rows count from
+// the bottom of the image (file row y is host row H - 1 - y); rows of tiles
+// start at file rows 0, 64, ... and tiles within a row at columns 0, 64, ...;
+// edge tiles are smaller. One chunk per tile, in that order:
+//
+//   offset  size
+//        0     4  "RGBA"
+//        4     4  data length + 8 (padding not counted)
+//        8     2  left       first column
+//       10     2  top        first file row
+//       12     2  right - 1  last column
+//       14     2  bottom - 1 last file row
+//       16     n  data
+//     16+n   0-3  zero bytes to a multiple of 4
+//
+// A tile of C channels, n = tw x th pixels and b bytes per sample holds its
+// channels last host channel first (blue, green, red; alpha first when
+// there are four) and its rows bottom row first. Its data is
+//  - coded, when that is strictly shorter than C x n x b: C x b byte planes
+//    of n bytes, each coded on its own (tile_encoder.cpp) and packed one
+//    behind the other; with 16-bit samples the C planes of high bytes come
+//    first, then the C planes of low bytes;
+//  - raw otherwise: pixels interleaved, a 16-bit sample high byte first.
+// Host 16-bit samples (0 to 32768) are stored as (v * 65535 + 16384) >> 15.
+//
+// Bitmap, grayscale and indexed documents are fetched in the host's own
+// form (one 8-bit channel, or rows of bits in whole bytes) and stored as
+// 8-bit blue, green, red tiles (document_expand.cpp). Colour tiles are
+// fetched as separate channel planes, and once more interleaved when they
+// are stored raw; expanded tiles are interleaved here instead.
 #include "tile_writer.h"
 
-void writeTiledImage(PluginGlobals* globals) { globals->params->pixelData = nullptr; }
+#include <string.h>
+
+#include "../read/chunks.h"
+#include "../read/tile_transforms.h"
+#include "../shell/file_io.h"
+#include "../shell/memory.h"
+#include "document_expand.h"
+#include "tile_encoder.h"
+
+namespace {
+
+enum {
+  kTileSide = 64,
+  kTilePixels = kTileSide * kTileSide,
+  kChunkAlign = 4,
+  kLockForCall = 0  // tile buffers live for this one call
+};
+
+// How the document's tiles are stored.
+struct TileLayout {
+  int16_t mode;          // the host's colour mode
+  bool expanded;         // fetched as one channel or bits, stored as 3 channels
+  uint32_t channels;     // C, stored per pixel
+  uint32_t sampleBytes;  // b, stored per sample
+};
+
+// One tile in file rows (counted from the bottom) and columns.
+struct Tile {
+  int32_t left, right, top, bottom;
+  uint32_t columns, rows, pixels;
+};
+
+struct TileBuffers {
+  HostBuffer samples;  // pixelData: the host's tile, then its planes
+  HostBuffer code;     // coded data; scratch for flips, splits and expansion
+};
+
+// False when the exchange fields cannot be those startWrite sets; buffers
+// sized from them would be empty or out of proportion.
+bool layoutOf(const FormatParams* params, TileLayout* layout) {
+  layout->mode = params->colorMode;
+  layout->expanded = isExpandedMode(params->colorMode);
+  if (layout->expanded) {
+    layout->channels = kExpandedChannels;
+    layout->sampleBytes = 1;
+    return true;
+  }
+  if (params->channelCount < 1 || params->channelCount > 4) return false;
+  if (params->sampleBits != 8 && params->sampleBits != 16) return false;
+  layout->channels = static_cast<uint32_t>(params->channelCount);
+  layout->sampleBytes = static_cast<uint32_t>(params->sampleBits / 8);
+  return true;
+}
+
+// One full tile of samples, and room for the longest code of one (two bytes
+// per byte) plus alignment.
+int16_t reserveTileBuffers(PluginGlobals* globals, const TileLayout& layout, TileBuffers* buffers) {
+  FormatParams* params = globals->params;
+  uint32_t tileBytes = layout.channels * layout.sampleBytes * kTilePixels;
+  if (allocBuffer(params->bufferSuite, tileBytes, &buffers->samples.id) != 0 ||
+      allocBuffer(params->bufferSuite, 2 * tileBytes + kChunkAlign, &buffers->code.id) != 0)
+    return errOutOfMemory;
+  buffers->samples.address = lockBuffer(params->bufferSuite, buffers->samples.id, kLockForCall);
+  params->pixelData = buffers->samples.address;
+  if (buffers->samples.address == nullptr) return errOutOfMemory;
+  buffers->code.address = lockBuffer(params->bufferSuite, buffers->code.id, kLockForCall);
+  return buffers->code.address == nullptr ? errOutOfMemory : 0;
+}
+
+Tile tileAt(int32_t left, int32_t top, int32_t width, int32_t height) {
+  Tile tile;
+  tile.left = left;
+  tile.top = top;
+  tile.right = left + kTileSide < width ? left + kTileSide : width;
+  tile.bottom = top + kTileSide < height ? top + kTileSide : height;
+  tile.columns = static_cast<uint32_t>(tile.right - left);
+  tile.rows = static_cast<uint32_t>(tile.bottom - top);
+  tile.pixels = tile.columns * tile.rows;
+  return tile;
+}
+
+// The tile's area in host rows, which run from the top of the image.
+void describeArea(FormatParams* params, const Tile& tile) {
+  int32_t height = params->imageRows;
+  // Tile coordinates lie within the host's 16-bit image size.
+  params->areaLeft = static_cast<int16_t>(tile.left);
+  params->areaRight = static_cast<int16_t>(tile.right);
+  params->areaTop = static_cast<int16_t>(height - tile.bottom);
+  params->areaBottom = static_cast<int16_t>(height - tile.top);
+}
+
+// The host's form of an expanded document: one plane of bytes, or rows of
+// bits in whole bytes.
+void describeHostForm(FormatParams* params, const TileLayout& layout, const Tile& tile) {
+  describeArea(params, tile);
+  uint32_t rowBytes = layout.mode == kModeBitmap ? (tile.columns + 7) >> 3 : tile.columns;
+  params->rowStride = static_cast<int32_t>(rowBytes);
+  params->channelStride = static_cast<int32_t>(rowBytes * tile.rows);
+  params->sampleStride = 1;
+}
+
+void describeChannelPlanes(FormatParams* params, const TileLayout& layout, const Tile& tile) {
+  describeArea(params, tile);
+  params->rowStride = static_cast<int32_t>(tile.columns * layout.sampleBytes);
+  params->channelStride = static_cast<int32_t>(tile.pixels * layout.sampleBytes);
+  params->sampleStride = static_cast<int16_t>(layout.sampleBytes);
+}
+
+void describeInterleaved(FormatParams* params, const TileLayout& layout, const Tile& tile) {
+  describeArea(params, tile);
+  params->rowStride = static_cast<int32_t>(layout.channels * tile.columns * layout.sampleBytes);
+  params->channelStride = static_cast<int32_t>(layout.sampleBytes);
+  params->sampleStride = static_cast<int16_t>(layout.channels * layout.sampleBytes);
+}
+
+uint16_t loadSample(const uint8_t* at) {
+  uint16_t value;
+  memcpy(&value, at, sizeof value);
+  return value;
+}
+
+// Host 0..32768 to file 0..65535; larger host values keep the low 16 bits.
+uint16_t storedWideSample(uint16_t hostValue) {
+  return static_cast<uint16_t>((hostValue * 65535u + 16384u) >> 15);  // low 16 bits kept
+}
+
+// Native 16-bit samples to a plane of high bytes followed by a plane of low
+// bytes, through scratch.
+void splitWideSamples(uint8_t* samples, uint32_t count, uint8_t* scratch) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint16_t stored = storedWideSample(loadSample(samples + 2 * static_cast<size_t>(i)));
+    scratch[i] = static_cast<uint8_t>(stored >> 8);
+    scratch[count + i] = static_cast<uint8_t>(stored & 0xFF);
+  }
+  memcpy(samples, scratch, 2 * static_cast<size_t>(count));
+}
+
+// Native 16-bit samples to their stored bytes, high byte first, in place.
+void storeWideSamplesInPlace(uint8_t* samples, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* at = samples + 2 * static_cast<size_t>(i);
+    uint16_t stored = storedWideSample(loadSample(at));
+    at[0] = static_cast<uint8_t>(stored >> 8);
+    at[1] = static_cast<uint8_t>(stored & 0xFF);
+  }
+}
+
+void expandTile(const FormatParams* params, const TileLayout& layout, const Tile& tile,
+                const uint8_t* hostForm, uint8_t* planes) {
+  switch (layout.mode) {
+    case kModeBitmap:
+      expandBitmapTile(hostForm, (tile.columns + 7) >> 3, tile.columns, tile.rows, planes);
+      break;
+    case kModeIndexed:
+      expandIndexedTile(hostForm, tile.pixels, params, planes);
+      break;
+    default:
+      expandGrayTile(hostForm, tile.pixels, planes);
+      break;
+  }
+}
+
+// Fetches the tile (result = the exchange's code) and leaves in the sample
+// buffer its C x b byte planes, bottom row first.
+void fetchTilePlanes(PluginGlobals* globals, const TileLayout& layout, const Tile& tile,
+                     const TileBuffers& buffers) {
+  FormatParams* params = globals->params;
+  uint8_t* samples = buffers.samples.address;
+  uint8_t* scratch = buffers.code.address;
+  if (layout.expanded) {
+    describeHostForm(params, layout, tile);
+    globals->result = params->exchangePixels();
+    flipTileRows(globals, samples, scratch);
+    expandTile(params, layout, tile, samples, scratch);
+    memcpy(samples, scratch, static_cast<size_t>(layout.channels) * tile.pixels);
+    return;
+  }
+  describeChannelPlanes(params, layout, tile);
+  globals->result = params->exchangePixels();
+  flipChannelRows(globals, samples, scratch, static_cast<int32_t>(layout.channels));
+  if (layout.sampleBytes == 2) splitWideSamples(samples, layout.channels * tile.pixels, scratch);
+}
+
+uint32_t codeTilePlanes(const uint8_t* planes, uint32_t planeCount, uint32_t planeBytes,
+                        uint8_t* out) {
+  uint32_t coded = 0;
+  for (uint32_t p = 0; p < planeCount; ++p)
+    coded += packTileRuns(planes + static_cast<size_t>(p) * planeBytes, planeBytes, out + coded);
+  return coded;
+}
+
+// The raw data of the tile: fetched again interleaved (colour), or
+// interleaved from the planes already at hand (expanded). Null when the
+// host does not supply the tile.
+const uint8_t* rawTileData(PluginGlobals* globals, const TileLayout& layout, const Tile& tile,
+                           const TileBuffers& buffers) {
+  FormatParams* params = globals->params;
+  if (layout.expanded) {
+    interleavePlanes(buffers.samples.address, tile.pixels, layout.channels, buffers.code.address);
+    return buffers.code.address;
+  }
+  describeInterleaved(params, layout, tile);
+  if (params->exchangePixels() != 0) return nullptr;
+  flipTileRows(globals, buffers.samples.address, buffers.code.address);
+  if (layout.sampleBytes == 2) storeWideSamplesInPlace(buffers.samples.address, layout.channels * tile.pixels);
+  return buffers.samples.address;
+}
+
+void writeTileHeader(PluginGlobals* globals, const Tile& tile, uint32_t dataLength) {
+  // Coordinates are below the 30000-pixel size limit.
+  writeChunkCode(globals, chunkRgba);
+  writeBE32(globals, dataLength + 8);
+  writeBE16(globals, static_cast<uint16_t>(tile.left));
+  writeBE16(globals, static_cast<uint16_t>(tile.top));
+  writeBE16(globals, static_cast<uint16_t>(tile.right - 1));
+  writeBE16(globals, static_cast<uint16_t>(tile.bottom - 1));
+}
+
+bool writeTileData(int32_t fileRef, const uint8_t* data, uint32_t length) {
+  static const uint8_t kZeros[kChunkAlign] = {0, 0, 0, 0};
+  if (writeBlock(fileRef, &length, data) != 0) return false;
+  uint32_t padding = (kChunkAlign - length % kChunkAlign) % kChunkAlign;
+  return padding == 0 || writeBlock(fileRef, &padding, kZeros) == 0;
+}
+
+// Fetches, codes and appends one tile; false, with result set, when the
+// writer must stop.
+bool writeTile(PluginGlobals* globals, const TileLayout& layout, const Tile& tile,
+               const TileBuffers& buffers) {
+  fetchTilePlanes(globals, layout, tile, buffers);
+  uint32_t raw = layout.channels * tile.pixels * layout.sampleBytes;
+  uint32_t coded = codeTilePlanes(buffers.samples.address, layout.channels * layout.sampleBytes,
+                                  tile.pixels, buffers.code.address);
+  bool storeRaw = coded >= raw;  // so a length equal to the raw size means raw
+  uint32_t length = storeRaw ? raw : coded;
+  writeTileHeader(globals, tile, length);
+  // A tile the host did not supply, or a header that did not reach the file.
+  if (globals->result != 0) {
+    globals->result = errWriteFailed;
+    return false;
+  }
+  const uint8_t* data = storeRaw ? rawTileData(globals, layout, tile, buffers) : buffers.code.address;
+  if (data == nullptr || !writeTileData(globals->params->fileRef, data, length)) {
+    globals->result = errWriteFailed;
+    return false;
+  }
+  return true;
+}
+
+void writeAllTiles(PluginGlobals* globals, const TileLayout& layout, const TileBuffers& buffers) {
+  FormatParams* params = globals->params;
+  int32_t width = params->imageColumns;
+  int32_t height = params->imageRows;
+  for (int32_t top = 0; top < height; top += kTileSide) {
+    if (params->abortCheck()) {
+      globals->result = errUserCancelled;
+      return;
+    }
+    params->progressReport(top, height);
+    for (int32_t left = 0; left < width; left += kTileSide)
+      if (!writeTile(globals, layout, tileAt(left, top, width, height), buffers)) return;
+  }
+}
+
+}  // namespace
+
+void writeTiledImage(PluginGlobals* globals) {
+  FormatParams* params = globals->params;
+  TileLayout layout;
+  TileBuffers buffers = {};
+  if (!layoutOf(params, &layout))
+    globals->result = errBadParameters;
+  else if (reserveTileBuffers(globals, layout, &buffers) != 0)
+    globals->result = errOutOfMemory;
+  else
+    writeAllTiles(globals, layout, buffers);
+  releaseHostBuffer(params->bufferSuite, &buffers.samples);
+  releaseHostBuffer(params->bufferSuite, &buffers.code);
+  params->pixelData = nullptr;
+  params->areaTop = 0;
+  params->areaLeft = 0;
+  params->areaBottom = 0;
+  params->areaRight = 0;
+}

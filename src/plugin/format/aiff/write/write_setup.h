@@ -1,3 +1,6 @@
+// The write side apart from the tiles: the analysis of the host's document,
+// the size estimate, the file frame, the description of the first transfer
+// and the final group lengths.
 #ifndef AIFF_WRITE_WRITE_SETUP_H
 #define AIFF_WRITE_WRITE_SETUP_H
 
@@ -5,20 +8,41 @@
 
 #include "../shell/globals.h"
 
-// The write-side analysis: accepts the colour mode, counts the colours of an
-// indexed document and fills HeaderInfo; errBadParameters otherwise.
+// The write-side analysis (selOptionsStart, selEstimateStart, selWriteStart).
+// Accepts colour modes 0, 1, 2, 3 and 11; sets colorCount (an indexed
+// document's by its palette) and fills HeaderInfo: size, plane count, 1:1
+// aspect, plane defaults, compression 1, wideSamples for 16-bit RGB.
+// errBadParameters, with nothing else changed, for any other mode or when
+// there is no HeaderInfo.
 void analyzeDocument(PluginGlobals* globals);
 
-// selEstimateStart after the analysis: estimateLow and estimateHigh.
+// selEstimateStart, after the analysis: estimateLow and estimateHigh from
+// HeaderInfo as the analysis left it, each at most INT32_MAX. Also sets
+// planesPerRow, planeRowBytes and packedRowLimit. errBadParameters and no
+// estimate when there is no HeaderInfo.
 void estimateWriteSize(PluginGlobals* globals);
 
-// The 64-byte file frame with both group lengths 0; returns result.
+// Writes the 64-byte frame from offset 0 with both group lengths 0 and sets
+// HeaderInfo.dataOffset to 60. Returns result: errSeekFailed when the file
+// cannot be positioned (nothing written), else the last failed write's code
+// (a failed write does not stop the later ones). Precondition: HeaderInfo
+// exists and the analysis accepted the document; the host's channelCount is
+// still the document's.
 int16_t writeFileHeader(PluginGlobals* globals);
 
-// selWriteStart: analysis, frame, description of the first transfer.
+// selWriteStart: analysis, frame, then the first transfer (rows 0 to
+// chunkRows - 1 in pixelRowsBuf, or planeRowsBuf for a bitmap) and the
+// exchange fields the tile writer relies on (channelCount, sampleBits,
+// first/lastChannel, channelMap). A refused mode, a width below 1 or a
+// negative height stop with errBadParameters before anything is written; a
+// frame failure stops with its code; a buffer failure frees every buffer
+// held and leaves pixelData null.
 void startWrite(PluginGlobals* globals);
 
-// selWriteFinish before releaseAll: final alignment and both group lengths.
+// selWriteFinish, before releaseAll: one zero byte when the file length is
+// odd, then the tile group's and the form's lengths. A positioning call that
+// fails is reported (errSeekFailed) and no length is written after it.
+// errBadParameters when there is no HeaderInfo.
 void finishWrite(PluginGlobals* globals);
 
 #endif  // AIFF_WRITE_WRITE_SETUP_H
