@@ -1,0 +1,152 @@
+// The tile run-length encoder against the packets it must produce and
+// against a plain transcription of its rules.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "write/tile_encoder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The rules as written, one step at a time: a run wherever two equal
+// neighbours start, a literal up to the next such pair, pieces of 128.
+Bytes referencePack(const Bytes& plane) {
+  Bytes out;
+  size_t n = plane.size(), i = 0;
+  while (i < n) {
+    if (n - i >= 2 && plane[i] == plane[i + 1]) {
+      size_t length = 0;
+      while (i + length < n && plane[i + length] == plane[i]) ++length;
+      for (size_t left = length; left > 0;) {
+        size_t c = std::min<size_t>(left, 128);
+        out.push_back(uint8_t(0x80 | (c - 1)));
+        out.push_back(plane[i]);
+        left -= c;
+      }
+      i += length;
+    } else {
+      size_t k = 1, j = i + 1;
+      while (j < n && !(j + 1 < n && plane[j] == plane[j + 1])) {
+        ++k;
+        ++j;
+      }
+      while (k > 0) {
+        size_t c = std::min<size_t>(k, 128);
+        out.push_back(uint8_t(c - 1));
+        out.insert(out.end(), plane.begin() + long(i), plane.begin() + long(i + c));
+        i += c;
+        k -= c;
+      }
+    }
+  }
+  return out;
+}
+
+Bytes pack(const Bytes& plane) {
+  Bytes out(2 * plane.size() + 16, 0xEE);
+  uint32_t length = packTileRuns(plane.data(), uint32_t(plane.size()), out.data());
+  EXPECT_LE(length, 2 * plane.size()) << "code longer than the room a plane is given";
+  for (size_t i = length; i < out.size(); ++i)
+    EXPECT_EQ(out[i], 0xEE) << "wrote past its code at " << i;
+  out.resize(length);
+  return out;
+}
+
+Bytes repeated(size_t count, uint8_t value) { return Bytes(count, value); }
+
+Bytes ascending(size_t count) {
+  Bytes b(count);
+  for (size_t i = 0; i < count; ++i) b[i] = uint8_t(i * 7 + 1);  // no equal neighbours
+  return b;
+}
+
+Bytes concat(std::initializer_list<Bytes> parts) {
+  Bytes b;
+  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
+  return b;
+}
+
+struct Example {
+  const char* name;
+  Bytes plane;
+  Bytes code;
+};
+
+TEST(TileEncoder, CodesTheDocumentedExamples) {
+  Bytes lit128 = ascending(128), lit129 = ascending(129);
+  std::vector<Example> examples = {
+      {"literal then pair", {'a', 'b', 'c', 'c'}, {0x01, 'a', 'b', 0x81, 'c'}},
+      {"two different bytes", {'a', 'b'}, {0x01, 'a', 'b'}},
+      {"one byte", {'v'}, {0x00, 'v'}},
+      {"run of 2", repeated(2, 9), {0x81, 9}},
+      {"run of 128", repeated(128, 9), {0xFF, 9}},
+      {"run of 129 ends in a run of one", repeated(129, 9), {0xFF, 9, 0x80, 9}},
+      {"run of 130", repeated(130, 9), {0xFF, 9, 0x81, 9}},
+      {"run of 256", repeated(256, 9), {0xFF, 9, 0xFF, 9}},
+      {"pair then lone last byte", {'a', 'a', 'b'}, {0x81, 'a', 0x00, 'b'}},
+      {"lone byte between pairs", {'a', 'a', 'b', 'c', 'c'}, {0x81, 'a', 0x00, 'b', 0x81, 'c'}},
+      {"literal stops before the pair", {'a', 'b', 'c', 'c', 'd'},
+       {0x01, 'a', 'b', 0x81, 'c', 0x00, 'd'}},
+      {"literal of 128", lit128, concat({{0x7F}, lit128})},
+      {"literal of 129 splits as 128 + 1", lit129,
+       concat({{0x7F}, Bytes(lit129.begin(), lit129.begin() + 128), {0x00, lit129[128]}})},
+  };
+  for (const Example& e : examples) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(pack(e.plane), e.code);
+  }
+}
+
+TEST(TileEncoder, OneColourTilePlaneIs32FullRuns) {
+  Bytes code = pack(repeated(4096, 0x42));
+  ASSERT_EQ(code.size(), 64u);
+  for (size_t i = 0; i < 64; i += 2) {
+    EXPECT_EQ(code[i], 0xFF);
+    EXPECT_EQ(code[i + 1], 0x42);
+  }
+}
+
+TEST(TileEncoder, PlaneWithoutEqualNeighboursIs32FullLiterals) {
+  Bytes plane = ascending(4096);
+  Bytes code = pack(plane);
+  ASSERT_EQ(code.size(), 4096u + 32u);
+  for (size_t p = 0; p < 32; ++p) EXPECT_EQ(code[p * 129], 0x7F) << "packet " << p;
+}
+
+// Every plane of up to 10 bytes over three values: each place a run may
+// start or end, and every length of literal between.
+TEST(TileEncoder, MatchesReferenceOnEverySmallPlane) {
+  for (size_t n = 1; n <= 10; ++n) {
+    size_t total = 1;
+    for (size_t i = 0; i < n; ++i) total *= 3;
+    Bytes plane(n);
+    for (size_t code = 0; code < total; ++code) {
+      size_t c = code;
+      for (size_t i = 0; i < n; ++i, c /= 3) plane[i] = uint8_t(c % 3);
+      ASSERT_EQ(pack(plane), referencePack(plane)) << "n " << n << " pattern " << code;
+    }
+  }
+}
+
+// Long planes with runs of every length around the 128 limit.
+TEST(TileEncoder, MatchesReferenceOnRandomPlanes) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 400; ++round) {
+    size_t n = 1 + random() % 4096;
+    int runChance = int(random() % 100);
+    Bytes plane;
+    while (plane.size() < n) {
+      uint8_t v = uint8_t(random() % 4);
+      size_t length = int(random() % 100) < runChance ? 1 + random() % 300 : 1;
+      for (size_t i = 0; i < length && plane.size() < n; ++i) plane.push_back(v);
+    }
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(pack(plane), referencePack(plane));
+  }
+}
+
+}  // namespace
