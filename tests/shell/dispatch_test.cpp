@@ -177,13 +177,13 @@ TEST(PrepareSelectors, ReportAFailedHeaderRecord) {
 }
 
 // A prepare step run twice without a finish keeps the first record and what
-// it holds; so does the write after an option pass.
+// it holds; so does the write's prepare after an option pass.
 TEST(HeaderInfoLifeCycle, LaterStepsKeepTheRecordAndItsContents) {
   const std::vector<std::vector<int16_t>> sequences = {
       {selReadPrepare, selReadPrepare},
       {selOptionsStart, selWritePrepare},
       {selEstimatePrepare, selEstimatePrepare},
-      {selOptionsStart, selOptionsStart},
+      {selWritePrepare, selWritePrepare},
   };
   for (const std::vector<int16_t>& sequence : sequences) {
     SCOPED_TRACE(testing::Message() << "selectors " << sequence[0] << ", " << sequence[1]);
