@@ -342,6 +342,22 @@ TEST(OptionsStart, AlwaysReportsSuccessAndMarksTiled) {
   }
 }
 
+// The same refused document: the option pass says 0, the estimate says
+// errBadParameters.
+TEST(OptionsStart, HidesWhatTheEstimateReports) {
+  FakeHost host;
+  host.params()->colorMode = 4;  // not a mode the writer takes
+  host.params()->imageRows = 4;
+  host.params()->imageColumns = 4;
+  host.params()->channelCount = 4;
+  EXPECT_EQ(host.call(selOptionsPrepare), 0);
+  EXPECT_EQ(host.call(selOptionsStart), 0);
+  EXPECT_EQ(host.call(selEstimatePrepare), 0);
+  EXPECT_EQ(host.call(selEstimateStart), errBadParameters);
+  EXPECT_EQ(host.pixelData(), nullptr);
+  host.call(selReadFinish);
+}
+
 // A temporary file for the steps that touch the file (the write finish).
 struct ScratchFile {
   std::FILE* file = std::tmpfile();
