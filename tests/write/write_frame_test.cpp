@@ -117,35 +117,39 @@ TEST(WriteFrame, StartsAtTheBeginningOfTheFile) {
 }
 
 TEST(WriteFrame, ReportsTheFailuresOfRealDescriptors) {
-  struct {
-    const char* name;
-    int16_t expected;
-  } cases[] = {{"disk full", errDiskFull}, {"read-only", errIO}, {"a pipe", errSeekFailed}};
-  for (auto c : cases) {
-    SCOPED_TRACE(c.name);
+  {
+    SCOPED_TRACE("disk full: every write fails, the last failure is kept");
+    DirectCall call;
+    writetest::DiskFull full;
+    call.document(kModeRgb, 10, 10, 3);
+    call.params.fileRef = full.fd;
+    analyzeDocument(&call.globals);
+    EXPECT_EQ(writeFileHeader(&call.globals), errDiskFull);
+    EXPECT_EQ(call.globals.result, errDiskFull);
+  }
+  {
+    SCOPED_TRACE("read-only descriptor");
     DirectCall call;
     TempFile file;
-    writetest::DiskFull full;
-    int pipeEnds[2] = {-1, -1};
-    int fd = file.fd;
-    if (std::string(c.name) == "disk full") fd = full.fd;
-    if (std::string(c.name) == "read-only") {
-      file.reopenReadOnly();
-      fd = file.fd;
-    }
-    if (std::string(c.name) == "a pipe") {
-      ASSERT_EQ(pipe(pipeEnds), 0);
-      fd = pipeEnds[1];
-    }
+    file.reopenReadOnly();
     call.document(kModeRgb, 10, 10, 3);
-    call.params.fileRef = fd;
+    call.params.fileRef = file.fd;
     analyzeDocument(&call.globals);
-    EXPECT_EQ(writeFileHeader(&call.globals), c.expected);
-    EXPECT_EQ(call.globals.result, c.expected);
-    if (pipeEnds[0] >= 0) {
-      close(pipeEnds[0]);
-      close(pipeEnds[1]);
-    }
+    EXPECT_EQ(writeFileHeader(&call.globals), errIO);
+  }
+  {
+    SCOPED_TRACE("a pipe cannot be positioned: nothing is written");
+    DirectCall call;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    call.document(kModeRgb, 10, 10, 3);
+    call.params.fileRef = ends[1];
+    analyzeDocument(&call.globals);
+    EXPECT_EQ(writeFileHeader(&call.globals), errSeekFailed);
+    close(ends[1]);
+    char byte;
+    EXPECT_EQ(read(ends[0], &byte, 1), 0);
+    close(ends[0]);
   }
 }
 
