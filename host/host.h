@@ -4,8 +4,15 @@
 // the open file; it offers handle and buffer services that keep a ledger
 // (and can fail on request), abort and progress callbacks, and the pixel
 // exchange against an in-memory image. Drivers run the selector sequences of
-// a read, an option pass, an estimate and a write in the host's order
-// (drawn at the top of the plug-in's entry.cpp).
+// a read, an option pass, an estimate and a write in the host's order, the
+// order drawn at the top of the plug-in's entry.cpp:
+//
+//   read      1 prepare -> 2 start -> 3 continue ... (while pixelData) -> 4 finish
+//   options   5 -> 6 -> 7 -> 8
+//   estimate  9 -> 10 -> 11 -> 12
+//   write     13 prepare -> 14 start -> 15 continue ... (while pixelData) -> 16 finish
+//
+// An operation stops at its first nonzero result; its finish still runs.
 //
 // Host functions take no context argument; the host in charge of the current
 // call is found through a thread-local pointer set by Host::call.
@@ -16,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_interface.h"
@@ -45,19 +53,26 @@ struct Image {
   size_t byteSize() const { return rowBytes() * static_cast<size_t>(height); }
   // Allocates zeroed pixels for the current geometry.
   void allocate();
-  uint8_t* row(int32_t y) { return pixels.data() + rowBytes() * y; }
-  const uint8_t* row(int32_t y) const { return pixels.data() + rowBytes() * y; }
+  uint8_t* row(int32_t y) { return pixels.data() + rowBytes() * static_cast<size_t>(y); }
+  const uint8_t* row(int32_t y) const {
+    return pixels.data() + rowBytes() * static_cast<size_t>(y);
+  }
   uint32_t sample(int32_t x, int32_t y, int32_t c) const;  // any mode
   void setSample(int32_t x, int32_t y, int32_t c, uint32_t v);
 };
 
-// Faults to inject. Counters count calls from 1; 0 never fails.
+// Bytes an image of this geometry needs, in 64 bits (no overflow for any
+// 16-bit size and up to 24 channels).
+uint64_t imageBytes(int16_t mode, uint32_t width, uint32_t height, uint32_t channels);
+
+// Faults to inject. Counters count calls from 1 over the host's life; 0
+// never fails.
 struct Faults {
   int failAllocateAt = 0;     // k-th buffer allocation returns errOutOfMemory
   int failLockAt = 0;         // k-th buffer lock returns null
   int failNewHandleAt = 0;    // k-th handle-services new returns null
   int failAllocHandleAt = 0;  // k-th allocHandle (the state record) fails
-  int stopAtAbortCheck = 0;   // k-th abortCheck answers stop
+  int stopAtAbortCheck = 0;   // k-th abortCheck and every later one answer stop
   int failExchangeAt = 0;     // k-th exchangePixels returns exchangeFailCode
   int16_t exchangeFailCode = -36;
   bool noBufferSuite = false;
@@ -72,7 +87,8 @@ struct Ledger {
   size_t bytesHeld = 0;
   size_t peakBytes = 0;    // largest bytesHeld (buffers + handles)
   int allocations = 0, locks = 0, frees = 0, handleNews = 0, handleDisposes = 0;
-  std::vector<std::string> problems;  // misuse seen: double free, bad id...
+  int handleMoves = 0;     // handle data blocks moved between calls
+  std::vector<std::string> problems;  // misuse seen: double free, bad id, leaks...
   bool clean() const { return buffersHeld == 0 && handlesHeld == 0 && problems.empty(); }
 };
 
@@ -81,6 +97,8 @@ struct ExchangeRecord {
   int16_t sampleStride;
   int32_t rowStride, channelStride;
   int16_t result;
+  int16_t sampleBits = 0;
+  bool hostDriven = false;  // taken or filled by the host around a continue call
 };
 
 // Host callbacks seen during an operation.
@@ -102,9 +120,12 @@ class Host {
 
   FormatParams& params() { return *params_; }
   intptr_t dataSlot() const { return dataSlot_; }
+  // The host in charge of the current call on this thread, or null.
+  static Host* current();
 
   // Calls FilterMain with this host current; moves handle data first when
-  // faults.moveHandles is set. Returns the result word.
+  // faults.moveHandles is set. Returns the result word. A result word the
+  // plug-in did not write, or one outside the result table, is a problem.
   int16_t call(int16_t selector);
 
   Faults faults;
@@ -115,26 +136,53 @@ class Host {
   std::function<void(int32_t, int32_t)> onProgress;
   // Largest image the host lets a read describe, in bytes.
   size_t imageLimit = size_t(1) << 31;
+  // Largest single buffer the buffer services hand out; larger requests
+  // fail with errOutOfMemory as a real host's would.
+  size_t bufferLimit = size_t(1) << 30;
 
   void setFileRef(int32_t fileRef) { params_->fileRef = fileRef; }
 
+  // The block as a host sets it before an operation: channelMap identity,
+  // the read fields (alphaChannel, hostModes) or the document's fields.
+  void prepareRead(int16_t hostModes, int32_t alphaChannel);
+  void prepareWrite();  // from `image`
+
+  // After selReadStart: takes the described image into `image` (geometry,
+  // palette, alpha, resolution). With allocate, refuses an image above
+  // imageLimit and allocates its pixels. 0, or a host error code with
+  // `error` in words.
+  int16_t takeImageDescription(bool allocate, std::string& error);
+
   // Takes the area of the block at pixelData into `image` (read) or fills
-  // it from `image` (write), by the layout formula and channelMap.
+  // it from `image` (write), by the layout formula and channelMap. The block
+  // must lie inside a buffer the host handed out; a block reaching outside
+  // it or outside the image is refused with errBadParameters and recorded
+  // as a problem.
   int16_t applyBlock();
   int16_t fillBlock();
+
+  // Samples of `image` that no exchange has set since takeImageDescription.
+  uint64_t unsetSamples() const;
+
+  // Records a problem for every buffer and handle still held ("after
+  // `when`: ..."); true when nothing is held.
+  bool checkNothingHeld(const char* when);
 
   // Handles made by the handle services still held (for ledger checks).
   void disposeAllHandles();
 
  private:
   friend struct HostCallbacks;
+  int16_t transfer(bool intoImage, bool hostDriven);
+  void problem(std::string text);
+
   FilterMainProc entry_;
   std::vector<uint8_t> block_;  // the parameter block and the host's tail
   FormatParams* params_;
   intptr_t dataSlot_ = 0;
   BufferSuite bufferSuite_{};
   HandleSuite handleSuite_{};
-  bool writing_ = false;
+  int16_t selector_ = -1;  // the selector of the call in progress
   struct State;
   State* state_;
 };
@@ -153,14 +201,18 @@ struct ReadOptions {
 struct Outcome {
   int16_t result = 0;          // the first nonzero result, else the finish's
   int16_t failedSelector = -1; // the selector that gave it, -1 when none
+  std::string hostError;       // set when the host itself stopped the operation
   Image image;
   CallLog log;
   Ledger ledger;
   int16_t continueCalls = 0;
+  uint64_t unsetSamples = 0;   // samples of the image no exchange set
 };
 
 // Read: prepare, start, continue while pixelData != null, finish. For a
 // planar file each continue's area is taken from the block after the call.
+// The image is allocated only after start described it, and refused with
+// errOutOfMemory (hostError set, before any continue) above imageLimit.
 Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& options);
 Outcome readPath(FilterMainProc entry, const std::string& path, const ReadOptions& options);
 
@@ -168,6 +220,7 @@ struct WriteOptions {
   Faults faults;
   bool runOptions = true;   // option pass before the write
   bool runEstimate = true;  // estimate pass before the write
+  bool fillBeforeContinue = true;  // fill the described rows before each continue
   std::function<void(int32_t, int32_t)> onProgress;
 };
 
@@ -176,17 +229,30 @@ struct WriteOutcome : Outcome {
 };
 
 // Options, estimate, then write: prepare, start, continue while pixelData
-// != null, finish; the document is `image`.
+// != null, finish; the document is `image`. A failing pass stops the save
+// (its finish still runs). writePath creates or truncates the file and
+// leaves whatever was written, also on failure.
 WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef,
                        const WriteOptions& options);
 WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::string& path,
                        const WriteOptions& options);
+// The estimate pass alone. The plug-in keeps its header record for a write
+// that would follow, so the ledger shows that one handle held.
 WriteOutcome estimateOnly(FilterMainProc entry, const Image& image, const WriteOptions& options);
 
 // The words for a result code ("not a readable IFF image"), and its name
-// ("errCannotRead").
+// ("errCannotRead"); codes outside the table give "unknown result code" and
+// "unknown".
 const char* resultText(int16_t code);
 const char* resultName(int16_t code);
+bool isKnownResult(int16_t code);
+
+// Host-side result codes, the same numbers as the plug-in's table.
+enum : int16_t {
+  kResultIO = -36,
+  kResultOutOfMemory = -108,
+  kResultBadParameters = -30500,
+};
 
 }  // namespace aiffhost
 

@@ -32,17 +32,24 @@ bool parsePipl(const std::vector<uint8_t>& bytes, Pipl& out, std::string& error)
 // shared object, or resource "PIPL" 16000 of a DLL); false when missing.
 bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, std::string& error);
 
-// Human-readable lines for `iffhost pipl`.
+// Human-readable lines for `iffhost pipl`: a summary line, then one line
+// per property, its key and its data in words.
 std::vector<std::string> describePipl(const Pipl& pipl);
+
+// Checks that the list registers a file-format plug-in (kind "XQPR") with an
+// x86-64 entry point ("8664") and takes the entry point's name from it.
+bool checkPipl(const Pipl& pipl, std::string& entryName, std::string& error);
 
 struct LoadedPlugin {
   void* library = nullptr;
   FilterMainProc entry = nullptr;
   std::string path;
   std::string entryName;
+  Pipl pipl;  // the registration properties read before loading
 };
 
-// The default library: beside the running program.
+// The default library: aiff.so (aiff.dll on Windows) beside the running
+// program.
 std::string defaultPluginPath();
 
 // Checks the PIPL (a file-format plug-in with an x86-64 entry point), takes

@@ -1,0 +1,231 @@
+// The selector sequences a host runs (drawn in host.h).
+#include "host.h"
+#include "host_file.h"
+
+namespace aiffhost {
+
+namespace {
+
+// Selectors of one operation.
+struct Sequence {
+  int16_t prepare, start, next, finish;
+  const char* finishName;
+};
+constexpr Sequence kRead{1, 2, 3, 4, "ReadFinish"};
+constexpr Sequence kOptions{5, 6, 7, 8, "OptionsFinish"};
+constexpr Sequence kEstimate{9, 10, 11, 12, "EstimateFinish"};
+constexpr Sequence kWrite{13, 14, 15, 16, "WriteFinish"};
+
+// Keeps the first failure of an operation.
+struct Tracker {
+  Outcome& out;
+  bool failed() const { return out.result != 0; }
+  bool check(int16_t selector, int16_t result) {
+    if (result != 0 && !failed()) {
+      out.result = result;
+      out.failedSelector = selector;
+    }
+    return result == 0;
+  }
+  void hostStop(int16_t selector, int16_t code, std::string error) {
+    if (failed()) return;
+    out.result = code;
+    out.failedSelector = selector;
+    out.hostError = std::move(error);
+  }
+};
+
+// A continue loop that runs longer than one call per row (plus the call
+// that ends it) is the plug-in's fault; the host stops it.
+int32_t continueBudget(Host& host) {
+  return static_cast<int32_t>(static_cast<uint16_t>(host.params().imageRows)) + 2;
+}
+
+// Runs `next` while pixelData stays non-null; `before` and `after` are the
+// host's part around each call (fill the rows of a write, take those of a
+// read). Returns false when something failed.
+template <typename Before, typename After>
+bool continueLoop(Host& host, Tracker& t, int16_t next, Before before, After after) {
+  const int32_t budget = continueBudget(host);
+  while (host.params().pixelData != nullptr) {
+    if (t.out.continueCalls >= budget) {
+      t.hostStop(next, kResultBadParameters,
+                 "the plug-in did not end its continue loop after " + std::to_string(budget) + " calls");
+      return false;
+    }
+    if (!before()) return false;
+    ++t.out.continueCalls;
+    if (!t.check(next, host.call(next))) return false;
+    if (host.params().pixelData != nullptr && !after()) return false;
+  }
+  return true;
+}
+
+// prepare, start, continue (once), finish: the option and estimate passes.
+bool runPass(Host& host, Tracker& t, const Sequence& s, WriteOutcome* estimates) {
+  host.prepareWrite();
+  if (t.check(s.prepare, host.call(s.prepare))) {
+    host.prepareWrite();  // the document as the host describes it to the start step
+    const bool started = t.check(s.start, host.call(s.start));
+    if (estimates) {
+      estimates->estimateLow = host.params().estimateLow;
+      estimates->estimateHigh = host.params().estimateHigh;
+    }
+    if (started) t.check(s.next, host.call(s.next));
+  }
+  t.check(s.finish, host.call(s.finish));
+  return !t.failed();
+}
+
+void collect(Host& host, Outcome& out) {
+  out.image = std::move(host.image);
+  out.log = std::move(host.log);
+  out.ledger = host.ledger;
+}
+
+}  // namespace
+
+Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& options) {
+  Outcome out;
+  Tracker t{out};
+  Host host(entry);
+  host.faults = options.faults;
+  host.imageLimit = options.imageLimit;
+  host.onProgress = options.onProgress;
+  host.setFileRef(fileRef);
+  host.prepareRead(options.hostModes, options.alphaChannel);
+
+  if (t.check(kRead.prepare, host.call(kRead.prepare)) && t.check(kRead.start, host.call(kRead.start))) {
+    std::string error;
+    const int16_t code = host.takeImageDescription(!options.headerOnly, error);
+    if (code != 0) {
+      t.hostStop(kRead.start, code, error);
+    } else if (!options.headerOnly) {
+      continueLoop(
+          host, t, kRead.next, [] { return true; },
+          [&] {
+            // Planar reads: the step left its rows in the block for the host.
+            const int16_t r = host.applyBlock();
+            if (r != 0) t.hostStop(kRead.next, r, host.ledger.problems.back());
+            return r == 0;
+          });
+    }
+  }
+  t.check(kRead.finish, host.call(kRead.finish));
+  host.checkNothingHeld(kRead.finishName);
+  out.unsetSamples = host.unsetSamples();
+  collect(host, out);
+  return out;
+}
+
+Outcome readPath(FilterMainProc entry, const std::string& path, const ReadOptions& options) {
+  std::string error;
+  const int32_t fileRef = openFileForRead(path, error);
+  if (fileRef == kNoFile) {
+    Outcome out;
+    out.result = kResultIO;
+    out.hostError = error;
+    return out;
+  }
+  Outcome out = readFile(entry, fileRef, options);
+  closeFile(fileRef);
+  return out;
+}
+
+namespace {
+
+// The document checks a host makes before it offers a document at all.
+bool documentFits(const Image& image, std::string& error) {
+  const bool modeKnown = image.mode == kModeBitmap || image.mode == kModeGrayscale ||
+                         image.mode == kModeIndexed || image.mode == kModeRgb || image.mode == kModeRgb16;
+  if (image.width < 0 || image.height < 0 || image.width > 32767 || image.height > 32767) {
+    error = "a document of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+            " pixels does not fit the block's 16-bit size fields";
+    return false;
+  }
+  if (modeKnown && image.channels >= 1 && image.channels <= kChannelMapEntries &&
+      image.pixels.size() == image.byteSize())
+    return true;
+  error = "the document's description does not match its pixels";
+  return false;
+}
+
+}  // namespace
+
+WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef,
+                       const WriteOptions& options) {
+  WriteOutcome out;
+  Tracker t{out};
+  std::string error;
+  if (!documentFits(image, error)) {
+    t.hostStop(-1, kResultBadParameters, error);
+    return out;
+  }
+  Host host(entry);
+  host.faults = options.faults;
+  host.onProgress = options.onProgress;
+  host.image = image;
+  host.setFileRef(fileRef);
+
+  bool ok = true;
+  if (options.runOptions) ok = runPass(host, t, kOptions, nullptr);
+  if (ok && options.runEstimate) ok = runPass(host, t, kEstimate, &out);
+  if (ok) {
+    host.prepareWrite();
+    if (t.check(kWrite.prepare, host.call(kWrite.prepare))) {
+      host.prepareWrite();
+      if (t.check(kWrite.start, host.call(kWrite.start))) {
+        continueLoop(
+            host, t, kWrite.next,
+            [&] {
+              if (!options.fillBeforeContinue) return true;
+              // The host fills the rows the plug-in described before it asks
+              // for them to be written.
+              const int16_t r = host.fillBlock();
+              if (r != 0) t.hostStop(kWrite.next, r, host.ledger.problems.back());
+              return r == 0;
+            },
+            [] { return true; });
+      }
+    }
+    t.check(kWrite.finish, host.call(kWrite.finish));
+    host.checkNothingHeld(kWrite.finishName);
+  }
+  host.image = Image{};  // the document is the caller's
+  collect(host, out);
+  return out;
+}
+
+WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::string& path,
+                       const WriteOptions& options) {
+  std::string error;
+  const int32_t fileRef = openFileForWrite(path, error);
+  if (fileRef == kNoFile) {
+    WriteOutcome out;
+    out.result = kResultIO;
+    out.hostError = error;
+    return out;
+  }
+  WriteOutcome out = writeFile(entry, image, fileRef, options);
+  closeFile(fileRef);
+  return out;
+}
+
+WriteOutcome estimateOnly(FilterMainProc entry, const Image& image, const WriteOptions& options) {
+  WriteOutcome out;
+  Tracker t{out};
+  std::string error;
+  if (!documentFits(image, error)) {
+    t.hostStop(-1, kResultBadParameters, error);
+    return out;
+  }
+  Host host(entry);
+  host.faults = options.faults;
+  host.image = image;
+  runPass(host, t, kEstimate, &out);
+  host.image = Image{};
+  collect(host, out);
+  return out;
+}
+
+}  // namespace aiffhost

@@ -1,0 +1,64 @@
+// The pixel exchange: moving a block that the plug-in describes in the
+// parameter block between its memory and the host's image.
+//
+// For image row r, column c and block channel position k (areaTop <= r <
+// areaBottom, areaLeft <= c < areaRight, 0 <= k <= lastChannel -
+// firstChannel) the sample lies at
+//
+//   pixelData + (r - areaTop) * rowStride + (c - areaLeft) * sampleStride
+//             + k * channelStride
+//
+// and carries host channel channelMap[firstChannel + k]. A 1-bit block has
+// rows only: row r starts at pixelData + (r - areaTop) * rowStride and
+// column c is bit (c - areaLeft), the first column in the top bit.
+// Area fields are read as unsigned 16-bit numbers, strides as signed.
+#ifndef AIFF_HOST_EXCHANGE_H
+#define AIFF_HOST_EXCHANGE_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace aiffhost {
+
+// Which samples of an image some exchange has set: one bit per sample, in
+// channel planes of rows.
+class Coverage {
+ public:
+  // Sizes the record for `image` with nothing set.
+  void reset(const Image& image);
+  void markRow(int32_t channel, int32_t y, int32_t left, int32_t right);
+  uint64_t unset() const;
+
+ private:
+  std::vector<uint64_t> bits_;
+  uint64_t width_ = 0, height_ = 0, total_ = 0;
+};
+
+// Memory the block may occupy: [begin, end); begin null when the block is
+// not inside any memory the host knows.
+struct BlockBounds {
+  const uint8_t* begin = nullptr;
+  const uint8_t* end = nullptr;
+};
+
+struct TransferResult {
+  int16_t code = 0;               // 0, or errBadParameters when refused
+  std::string error;              // why the block was refused
+  bool sampleAboveRange = false;  // a 16-bit sample above 32768 was taken in
+};
+
+// Moves the area that the block fields of `p` describe between the block at
+// p.pixelData and `image`: into the image when intoImage (a read), from it
+// otherwise (a write fills the block). Nothing is touched unless the area
+// lies inside the image, the sample size and channels fit it, and every byte
+// the layout reaches lies inside `bounds`. An empty area moves nothing and
+// succeeds. `coverage`, when given, records the samples taken in.
+TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage,
+                             BlockBounds bounds, Coverage* coverage);
+
+}  // namespace aiffhost
+
+#endif  // AIFF_HOST_EXCHANGE_H

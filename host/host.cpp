@@ -1,0 +1,268 @@
+// The host's block, its callbacks and the call into the plug-in.
+#include "host.h"
+
+#include <cstring>
+
+#include "exchange.h"
+#include "host_memory.h"
+
+namespace aiffhost {
+
+namespace {
+
+thread_local Host* currentHost = nullptr;
+
+// The block a host hands out is larger than the fields the plug-in knows.
+constexpr size_t kBlockBytes = 2048;
+static_assert(sizeof(FormatParams) <= kBlockBytes);
+
+// What the result word holds before a call, to see whether it was written.
+constexpr int16_t kResultUnwritten = 0x5AA5;
+
+constexpr int16_t kAllModes = (1 << kModeBitmap) | (1 << kModeGrayscale) | (1 << kModeIndexed) |
+                              (1 << kModeRgb) | (1 << kModeRgb16);
+
+bool isReadSelector(int16_t s) { return s >= 1 && s <= 4; }
+bool isWriteSelector(int16_t s) { return s >= 13 && s <= 16; }
+
+}  // namespace
+
+struct Host::State {
+  State(Ledger& ledger, const Faults& faults, const size_t& bufferLimit)
+      : handles(ledger, faults), buffers(ledger, faults, bufferLimit) {}
+  HandleStore handles;
+  BufferStore buffers;
+  Coverage coverage;
+  bool coverageOn = false;
+  bool reportedRange = false;
+  int exchangeCalls = 0;
+};
+
+// The functions the plug-in calls back; each finds its host through the
+// thread-local pointer that Host::call sets.
+struct HostCallbacks {
+  static uint8_t abortCheck() {
+    Host* host = currentHost;
+    if (host == nullptr) return 1;
+    const int n = ++host->log.abortChecks;
+    return host->faults.stopAtAbortCheck != 0 && n >= host->faults.stopAtAbortCheck;
+  }
+
+  static void progressReport(int32_t done, int32_t total) {
+    Host* host = currentHost;
+    if (host == nullptr) return;
+    host->log.progress.emplace_back(done, total);
+    if (host->onProgress) host->onProgress(done, total);
+  }
+
+  static HostHandle allocHandle(int32_t size) {
+    Host* host = currentHost;
+    return host ? host->state_->handles.create(size, false) : nullptr;
+  }
+
+  static int16_t exchangePixels() {
+    Host* host = currentHost;
+    if (host == nullptr) return kResultBadParameters;
+    const int n = ++host->state_->exchangeCalls;
+    if (n == host->faults.failExchangeAt) {
+      const FormatParams& p = *host->params_;
+      host->log.exchanges.push_back({p.areaTop, p.areaLeft, p.areaBottom, p.areaRight, p.firstChannel,
+                                     p.lastChannel, p.sampleStride, p.rowStride, p.channelStride,
+                                     host->faults.exchangeFailCode, p.sampleBits, false});
+      return host->faults.exchangeFailCode;
+    }
+    if (isReadSelector(host->selector_)) return host->transfer(true, false);
+    if (isWriteSelector(host->selector_)) return host->transfer(false, false);
+    host->problem("exchangePixels called during selector " + std::to_string(host->selector_));
+    return kResultBadParameters;
+  }
+
+  static int16_t bufferAllocate(intptr_t size, BufferId* idOut) {
+    Host* host = currentHost;
+    if (host == nullptr) return kResultOutOfMemory;
+    return host->state_->buffers.allocate(size, idOut);
+  }
+  static void* bufferLock(BufferId id, int32_t flag) {
+    Host* host = currentHost;
+    return host ? host->state_->buffers.lock(id, flag) : nullptr;
+  }
+  static void bufferFree(BufferId id) {
+    if (Host* host = currentHost) host->state_->buffers.release(id);
+  }
+  // Entries the plug-in never calls; present because a host offers a full
+  // table. A call is recorded as misuse.
+  template <int N>
+  static void bufferUnused() {
+    if (Host* host = currentHost) host->problem("buffer services entry " + std::to_string(N) + " called");
+  }
+
+  static HostHandle handleNew(int32_t size) {
+    Host* host = currentHost;
+    return host ? host->state_->handles.create(size, true) : nullptr;
+  }
+  static void handleDispose(HostHandle handle) {
+    if (Host* host = currentHost) host->state_->handles.dispose(handle);
+  }
+};
+
+Host::Host(FilterMainProc entry)
+    : entry_(entry), block_(kBlockBytes, 0), params_(reinterpret_cast<FormatParams*>(block_.data())),
+      state_(new State(ledger, faults, bufferLimit)) {
+  bufferSuite_.version = 2;
+  bufferSuite_.entryCount = 8;
+  bufferSuite_.entry0 = &HostCallbacks::bufferUnused<0>;
+  bufferSuite_.lock = &HostCallbacks::bufferLock;
+  bufferSuite_.entry2 = &HostCallbacks::bufferUnused<2>;
+  bufferSuite_.free = &HostCallbacks::bufferFree;
+  bufferSuite_.entry4 = &HostCallbacks::bufferUnused<4>;
+  bufferSuite_.entry5 = &HostCallbacks::bufferUnused<5>;
+  bufferSuite_.allocate = &HostCallbacks::bufferAllocate;
+  bufferSuite_.entry7 = &HostCallbacks::bufferUnused<7>;
+  handleSuite_.newHandle = &HostCallbacks::handleNew;
+  handleSuite_.dispose = &HostCallbacks::handleDispose;
+
+  FormatParams& p = *params_;
+  p.abortCheck = &HostCallbacks::abortCheck;
+  p.progressReport = &HostCallbacks::progressReport;
+  p.allocHandle = &HostCallbacks::allocHandle;
+  p.exchangePixels = &HostCallbacks::exchangePixels;
+  p.bufferSuite = &bufferSuite_;
+  p.handleSuite = &handleSuite_;
+  p.fileRef = -1;
+  p.hostModes = kAllModes;
+  p.alphaChannel = -1;
+  p.transparentIndex = -1;
+  for (int i = 0; i < kChannelMapEntries; ++i) p.channelMap[i] = static_cast<int16_t>(i);
+}
+
+Host::~Host() { delete state_; }
+
+Host* Host::current() { return currentHost; }
+
+void Host::problem(std::string text) { ledger.problems.push_back(std::move(text)); }
+
+int16_t Host::call(int16_t selector) {
+  if (faults.moveHandles) state_->handles.moveAll();
+  if (faults.noBufferSuite) params_->bufferSuite = nullptr;
+  if (faults.noHandleSuite) params_->handleSuite = nullptr;
+
+  Host* previous = currentHost;
+  currentHost = this;
+  selector_ = selector;
+  int16_t result = kResultUnwritten;
+  entry_(selector, params_, &dataSlot_, &result);
+  selector_ = -1;
+  currentHost = previous;
+
+  log.selectors.push_back(selector);
+  log.results.push_back(result);
+  if (result == kResultUnwritten)
+    problem("selector " + std::to_string(selector) + " left the result word unwritten");
+  else if (!isKnownResult(result) && result != faults.exchangeFailCode)
+    problem("selector " + std::to_string(selector) + " reported " + std::to_string(result) +
+            ", a code outside the result table");
+  return result;
+}
+
+void Host::prepareRead(int16_t hostModes, int32_t alphaChannel) {
+  FormatParams& p = *params_;
+  for (int i = 0; i < kChannelMapEntries; ++i) p.channelMap[i] = static_cast<int16_t>(i);
+  p.hostModes = hostModes;
+  p.alphaChannel = alphaChannel;
+  p.transparentIndex = -1;
+}
+
+void Host::prepareWrite() {
+  FormatParams& p = *params_;
+  for (int i = 0; i < kChannelMapEntries; ++i) p.channelMap[i] = static_cast<int16_t>(i);
+  p.hostModes = kAllModes;
+  p.colorMode = image.mode;
+  p.imageRows = static_cast<int16_t>(image.height);  // the block's 16-bit fields
+  p.imageColumns = static_cast<int16_t>(image.width);
+  p.channelCount = static_cast<int16_t>(image.channels);
+  p.alphaChannel = image.alphaChannel;
+  std::memcpy(p.paletteRed, image.palette[0], 256);
+  std::memcpy(p.paletteGreen, image.palette[1], 256);
+  std::memcpy(p.paletteBlue, image.palette[2], 256);
+}
+
+int16_t Host::takeImageDescription(bool allocate, std::string& error) {
+  const FormatParams& p = *params_;
+  const int16_t mode = p.colorMode;
+  const int32_t bits = p.sampleBits, channels = p.channelCount;
+  bool fits;
+  switch (mode) {
+    case kModeBitmap: fits = bits == 1 && channels == 1; break;
+    case kModeGrayscale:
+    case kModeIndexed: fits = bits == 8 && channels == 1; break;
+    case kModeRgb: fits = bits == 8 && channels >= 1 && channels <= kChannelMapEntries; break;
+    case kModeRgb16: fits = bits == 16 && channels >= 1 && channels <= kChannelMapEntries; break;
+    default: fits = false;
+  }
+  if (!fits) {
+    error = "the plug-in described an image the host cannot hold (mode " + std::to_string(mode) +
+            ", " + std::to_string(bits) + "-bit samples, " + std::to_string(channels) + " channels)";
+    problem(error);
+    return kResultBadParameters;
+  }
+  image = Image{};
+  image.mode = mode;
+  image.width = static_cast<uint16_t>(p.imageColumns);
+  image.height = static_cast<uint16_t>(p.imageRows);
+  image.channels = channels;
+  image.alphaChannel = p.alphaChannel;
+  image.transparentIndex = p.transparentIndex >= 0 && p.transparentIndex < 256 ? p.transparentIndex : -1;
+  image.resolutionX = p.resolutionX;
+  image.resolutionY = p.resolutionY;
+  std::memcpy(image.palette[0], p.paletteRed, 256);
+  std::memcpy(image.palette[1], p.paletteGreen, 256);
+  std::memcpy(image.palette[2], p.paletteBlue, 256);
+  state_->coverageOn = false;
+  if (!allocate) return 0;
+
+  const uint64_t bytes = imageBytes(mode, static_cast<uint32_t>(image.width),
+                                    static_cast<uint32_t>(image.height), static_cast<uint32_t>(channels));
+  if (bytes > imageLimit) {
+    error = "an image of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+            " pixels needs " + std::to_string(bytes) + " bytes, more than the host's limit of " +
+            std::to_string(imageLimit);
+    return kResultOutOfMemory;
+  }
+  image.allocate();
+  state_->coverage.reset(image);
+  state_->coverageOn = true;
+  return 0;
+}
+
+int16_t Host::transfer(bool intoImage, bool hostDriven) {
+  const FormatParams& p = *params_;
+  TransferResult r = transferBlock(p, image, intoImage, state_->buffers.find(p.pixelData),
+                                   intoImage && state_->coverageOn ? &state_->coverage : nullptr);
+  log.exchanges.push_back({p.areaTop, p.areaLeft, p.areaBottom, p.areaRight, p.firstChannel,
+                           p.lastChannel, p.sampleStride, p.rowStride, p.channelStride, r.code,
+                           p.sampleBits, hostDriven});
+  if (r.code != 0) problem("exchange refused: " + r.error);
+  if (r.sampleAboveRange && !state_->reportedRange) {
+    state_->reportedRange = true;
+    problem("a 16-bit sample above the host's range 0..32768 was handed over");
+  }
+  return r.code;
+}
+
+int16_t Host::applyBlock() { return transfer(true, true); }
+int16_t Host::fillBlock() { return transfer(false, true); }
+
+uint64_t Host::unsetSamples() const { return state_->coverageOn ? state_->coverage.unset() : 0; }
+
+bool Host::checkNothingHeld(const char* when) {
+  const size_t buffers = state_->buffers.held(), handles = state_->handles.suiteHandlesHeld();
+  if (buffers == 0 && handles == 0) return true;
+  problem(std::string("after ") + when + ": " + std::to_string(buffers) + " buffers (" +
+          std::to_string(state_->buffers.heldBytes()) + " bytes) and " + std::to_string(handles) +
+          " handles still held");
+  return false;
+}
+
+void Host::disposeAllHandles() { state_->handles.disposeSuiteHandles(); }
+
+}  // namespace aiffhost

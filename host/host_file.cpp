@@ -1,0 +1,82 @@
+// Opening and closing the host's files (see host_file.h).
+#include "host_file.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace aiffhost {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring widen(const std::string& path) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+  if (!wide.empty()) wide.pop_back();
+  return wide;
+}
+
+std::string lastErrorText() {
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
+                 text, sizeof text, nullptr);
+  std::string s(text);
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == '.')) s.pop_back();
+  return s;
+}
+
+int32_t open(const std::string& path, DWORD access, DWORD disposition, std::string& error) {
+  HANDLE h = CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = "cannot open: " + lastErrorText();
+    return kNoFile;
+  }
+  // Kernel handles fit in 32 bits; the block carries them as a 32-bit number.
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(h));
+}
+
+}  // namespace
+
+int32_t openFileForRead(const std::string& path, std::string& error) {
+  return open(path, GENERIC_READ, OPEN_EXISTING, error);
+}
+
+int32_t openFileForWrite(const std::string& path, std::string& error) {
+  return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, error);
+}
+
+void closeFile(int32_t fileRef) {
+  if (fileRef != kNoFile) CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(fileRef)));
+}
+
+#else
+
+int32_t openFileForRead(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) error = std::string("cannot open: ") + std::strerror(errno);
+  return fd < 0 ? kNoFile : fd;
+}
+
+int32_t openFileForWrite(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) error = std::string("cannot create: ") + std::strerror(errno);
+  return fd < 0 ? kNoFile : fd;
+}
+
+void closeFile(int32_t fileRef) {
+  if (fileRef != kNoFile) ::close(fileRef);
+}
+
+#endif
+
+}  // namespace aiffhost

@@ -1,0 +1,22 @@
+// The file the host opens for the plug-in, as the 32-bit number that goes
+// into fileRef: a POSIX descriptor here, a Windows HANDLE on Windows. The one
+// place that knows which.
+#ifndef AIFF_HOST_HOST_FILE_H
+#define AIFF_HOST_HOST_FILE_H
+
+#include <cstdint>
+#include <string>
+
+namespace aiffhost {
+
+constexpr int32_t kNoFile = -1;
+
+// Opens an existing file for reading; kNoFile with `error` in words.
+int32_t openFileForRead(const std::string& path, std::string& error);
+// Creates or truncates a file for reading and writing; kNoFile with `error`.
+int32_t openFileForWrite(const std::string& path, std::string& error);
+void closeFile(int32_t fileRef);
+
+}  // namespace aiffhost
+
+#endif  // AIFF_HOST_HOST_FILE_H

@@ -1,0 +1,190 @@
+// Loading the plug-in library: its registration properties are read from the
+// file and checked before any of its code runs. Everything that differs
+// between Linux and Windows is in this file (and host_file.cpp).
+#include "plugin_loader.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "elf_section.h"
+#endif
+
+namespace aiffhost {
+
+namespace {
+
+// A library file larger than this is not a plug-in we read into memory.
+constexpr size_t kLargestLibrary = size_t(256) << 20;
+
+}  // namespace
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring widen(const std::string& s) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring w(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
+  if (!w.empty()) w.pop_back();
+  return w;
+}
+
+constexpr WORD kPiplLanguage = 1033;  // English (United States)
+constexpr WORD kPiplId = 16000;
+
+}  // namespace
+
+bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, std::string& error) {
+  HMODULE module = LoadLibraryExW(widen(libraryPath).c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) {
+    error = "cannot open " + libraryPath + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+  }
+  HRSRC found = FindResourceExW(module, L"PIPL", MAKEINTRESOURCEW(kPiplId), kPiplLanguage);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  const DWORD size = found ? SizeofResource(module, found) : 0;
+  if (bytes == nullptr) {
+    error = "no registration resource (PIPL 16000) in " + libraryPath;
+    FreeLibrary(module);
+    return false;
+  }
+  const uint8_t* b = static_cast<const uint8_t*>(bytes);
+  out.assign(b, b + size);
+  FreeLibrary(module);
+  return true;
+}
+
+std::string defaultPluginPath() {
+  wchar_t exe[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring dir(exe, n);
+  const size_t slash = dir.find_last_of(L"\\/");
+  dir = slash == std::wstring::npos ? L"." : dir.substr(0, slash);
+  const std::wstring path = dir + L"\\aiff.dll";
+  const int len = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string utf8(len > 0 ? static_cast<size_t>(len) : 0, '\0');
+  if (len > 0) WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), len, nullptr, nullptr);
+  if (!utf8.empty()) utf8.pop_back();
+  return utf8;
+}
+
+namespace {
+
+void* openLibrary(const std::string& path, std::string& error) {
+  HMODULE m = LoadLibraryW(widen(path).c_str());
+  if (m == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+  return reinterpret_cast<void*>(m);
+}
+
+void* findSymbol(void* library, const std::string& name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name.c_str()));
+}
+
+void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+}  // namespace
+
+#else
+
+bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, std::string& error) {
+  std::ifstream in(libraryPath, std::ios::binary);
+  if (!in) {
+    error = "cannot open " + libraryPath;
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<uint64_t>(size) > kLargestLibrary) {
+    error = libraryPath + " is not a plug-in library (size)";
+    return false;
+  }
+  in.seekg(0);
+  std::vector<uint8_t> file(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(file.data()), size)) {
+    error = "cannot read " + libraryPath;
+    return false;
+  }
+  std::string why;
+  if (!findElfSection(file, ".pipl", out, why)) {
+    error = "no registration resource (.pipl section) in " + libraryPath + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+std::string defaultPluginPath() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+  const size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+  return dir + "/aiff.so";
+}
+
+namespace {
+
+void* openLibrary(const std::string& path, std::string& error) {
+  // A bare name would send dlopen searching the library path.
+  const std::string where = path.find('/') == std::string::npos ? "./" + path : path;
+  void* library = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    error = "cannot load " + path + ": " + (why ? why : "unknown error");
+  }
+  return library;
+}
+
+void* findSymbol(void* library, const std::string& name) { return dlsym(library, name.c_str()); }
+
+void closeLibrary(void* library) { dlclose(library); }
+
+}  // namespace
+
+#endif
+
+bool loadPlugin(const std::string& path, LoadedPlugin& out, std::string& error) {
+  out = LoadedPlugin{};
+  std::vector<uint8_t> bytes;
+  if (!readPiplBytes(path, bytes, error)) return false;
+  Pipl pipl;
+  std::string why;
+  if (!parsePipl(bytes, pipl, why)) {
+    error = "malformed registration resource in " + path + ": " + why;
+    return false;
+  }
+  std::string entryName;
+  if (!checkPipl(pipl, entryName, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  void* library = openLibrary(path, error);
+  if (library == nullptr) return false;
+  void* entry = findSymbol(library, entryName);
+  if (entry == nullptr) {
+    error = path + " does not export its entry point " + entryName;
+    closeLibrary(library);
+    return false;
+  }
+  out.library = library;
+  out.entry = reinterpret_cast<FilterMainProc>(entry);
+  out.path = path;
+  out.entryName = entryName;
+  out.pipl = std::move(pipl);
+  return true;
+}
+
+void unloadPlugin(LoadedPlugin& plugin) {
+  if (plugin.library) closeLibrary(plugin.library);
+  plugin = LoadedPlugin{};
+}
+
+}  // namespace aiffhost
