@@ -152,42 +152,42 @@ std::string describeData(const PiplProperty& p) {
   const std::string& k = p.key;
   if (k == "kind" && n == 4) {
     const std::string kind = reversedCode(d.data());
-    return "plug-in kind " + quoted(kind) + (kind == "XQPR" ? " (file format)" : "");
+    return "plug-in kind: " + quoted(kind) + (kind == "XQPR" ? " (file format)" : "");
   }
   if (k == "vers" && n == 4) {
     const uint32_t v = le32(d.data());
-    return "version " + std::to_string(v >> 16) + "." + std::to_string(v & 0xFFFF);
+    return "version: " + std::to_string(v >> 16) + "." + std::to_string(v & 0xFFFF);
   }
-  if (k == "prty" && n == 4) return "priority " + u32(d);
-  if (k == "host" && n == 4) return "host " + quoted(reversedCode(d.data()));
+  if (k == "prty" && n == 4) return "priority: " + u32(d);
+  if (k == "host" && n == 4) return "host: " + quoted(reversedCode(d.data()));
   if (k == "name" && n >= 1 && size_t{d[0]} + 1 <= n)
-    return "name " + quoted(std::string(d.begin() + 1, d.begin() + 1 + d[0]));
+    return "name: " + quoted(std::string(d.begin() + 1, d.begin() + 1 + d[0]));
   if (k == "mode" && n >= 2) {
     const int mask = d[0] << 8 | d[1];
     std::string s;
     for (int mode = 0; mode < 16; ++mode)
       if (mask & (1 << (15 - mode))) s += (s.empty() ? "" : ", ") + modeText(mode);
-    return "colour modes " + (s.empty() ? std::string("none") : s);
+    return "colour modes: " + (s.empty() ? std::string("none") : s);
   }
   if ((k == "RdTy" || k == "WrTy" || k == "fmTC" || k == "fftT") && n > 0 && n % 8 == 0) {
-    const char* what = k == "RdTy" ? "reads file types " : k == "WrTy" ? "writes file types "
-                                                                       : "file type and creator ";
+    const char* what = k == "RdTy" ? "reads file types: " : k == "WrTy" ? "writes file types: "
+                                                                        : "file type and creator: ";
     return what + typePairs(d);
   }
   if ((k == "RdEx" || k == "WrEx" || k == "fftE") && n > 0 && n % 4 == 0) {
-    const char* what = k == "RdEx" ? "reads extensions " : k == "WrEx" ? "writes extensions "
-                                                                       : "extension ";
+    const char* what = k == "RdEx" ? "reads extensions: " : k == "WrEx" ? "writes extensions: "
+                                                                        : "extension: ";
     return what + extensions(d);
   }
   if (k == "8664") {
     const std::string name(d.begin(), d.end());
     const size_t end = name.find('\0');
     if (end == std::string::npos || end == 0) return "";
-    return "entry point (x86-64) " + name.substr(0, end);
+    return "entry point (x86-64): " + name.substr(0, end);
   }
   if (k == "fmtf" && n == 4) {
     char text[32];
-    std::snprintf(text, sizeof text, "format flags 0x%08x", le32(d.data()));
+    std::snprintf(text, sizeof text, "format flags: 0x%08x", le32(d.data()));
     return text;
   }
   if (k == "mxch" && n >= 2 && n % 2 == 0) {
@@ -196,14 +196,14 @@ std::string describeData(const PiplProperty& p) {
       const uint16_t limit = le16(&d[2 * mode]);
       if (limit) s += (s.empty() ? "" : ", ") + modeText(static_cast<int>(mode)) + " " + std::to_string(limit);
     }
-    return "largest channel counts " + (s.empty() ? std::string("none") : s) + " (0 for every other mode)";
+    return "largest channel counts: " + (s.empty() ? std::string("none") : s) + " (0 for every other mode)";
   }
   if (k == "mxsz" && n == 4)
-    return "largest image " + std::to_string(le16(d.data())) + " rows x " + std::to_string(le16(&d[2])) +
+    return "largest image: " + std::to_string(le16(d.data())) + " rows x " + std::to_string(le16(&d[2])) +
            " columns";
-  if (k == "fmip" && n == 4) return "value " + u32(d);
+  if (k == "fmip" && n == 4) return "value: " + u32(d);
   if (k == "FXMF" && n == 16)
-    return "fields " + std::to_string(le32(d.data())) + ", " + std::to_string(le32(&d[4])) + ", " +
+    return "fields: " + std::to_string(le32(d.data())) + ", " + std::to_string(le32(&d[4])) + ", " +
            std::to_string(le32(&d[8])) + ", " + quoted(reversedCode(&d[12]));
   return "";
 }
