@@ -2,6 +2,7 @@
 // host's file handle, errno becomes the Windows last-error number the file
 // layer reads, and global memory comes from the C heap.
 #include <errno.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -104,7 +105,8 @@ void osSetLastError(uint32_t error) { lastError = error; }
 
 void* osGlobalAlloc(uint32_t flags, size_t size) {
   (void)flags;  // every block is zero-filled and never moves
-  if (size > SIZE_MAX - kGlobalHeaderBytes) {
+  // Past PTRDIFF_MAX no allocator can succeed; refuse before asking.
+  if (size > static_cast<size_t>(PTRDIFF_MAX) - kGlobalHeaderBytes) {
     lastError = kOsNotEnoughMemory;
     return nullptr;
   }

@@ -30,7 +30,7 @@ void expandBitmapTile(const uint8_t* bits, uint32_t rowBytes, uint32_t columns, 
     const uint8_t* row = bits + static_cast<size_t>(y) * rowBytes;
     uint8_t* out = planes + static_cast<size_t>(y) * columns;
     for (uint32_t x = 0; x < columns; ++x) {
-      uint32_t bit = (row[x >> 3] >> (7 - (x & 7))) & 1u;
+      uint32_t bit = (static_cast<uint32_t>(row[x >> 3]) >> (7u - (x & 7u))) & 1u;
       out[x] = bit ? 0 : 255;  // a set bit is black
     }
   }
