@@ -41,25 +41,28 @@ inline Bytes planarBody(const std::vector<uint32_t>& pixels, uint32_t width, uin
   return body;
 }
 
-// PackBits of one run of bytes, runs of 2 or more as repeats.
+// PackBits of one run of bytes as tight as the format allows: runs of 3 or
+// more as repeats, everything else in literals, so a row of n bytes never
+// takes more than n + ceil(n / 128) bytes.
 inline void packRow(Bytes& out, const uint8_t* data, size_t n) {
-  size_t i = 0;
-  while (i < n) {
+  auto runAt = [&](size_t i) {
     size_t run = 1;
     while (i + run < n && run < 128 && data[i + run] == data[i]) ++run;
-    if (run >= 2) {
+    return run;
+  };
+  size_t i = 0;
+  while (i < n) {
+    size_t run = runAt(i);
+    if (run >= 3) {
       out.push_back(uint8_t(257 - run));
       out.push_back(data[i]);
       i += run;
       continue;
     }
-    size_t start = i, lit = 0;
-    while (i < n && lit < 128 && !(i + 1 < n && data[i] == data[i + 1])) {
-      ++i;
-      ++lit;
-    }
-    out.push_back(uint8_t(lit - 1));
-    out.insert(out.end(), data + start, data + start + lit);
+    size_t start = i;
+    while (i < n && i - start < 128 && runAt(i) < 3) ++i;
+    out.push_back(uint8_t(i - start - 1));
+    out.insert(out.end(), data + start, data + i);
   }
 }
 

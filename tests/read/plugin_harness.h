@@ -162,6 +162,8 @@ class Harness {
   }
 
   size_t buffersHeld() const { return buffers.size(); }
+  // pixelData by value: the field is not aligned for a reference to bind.
+  void* block() const { return params->pixelData; }
 
  private:
   static Harness*& current() {

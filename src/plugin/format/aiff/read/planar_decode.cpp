@@ -1,6 +1,235 @@
-// Placeholder until this step is built.
+// selReadContinue for planar pictures: the "BODY" of an ILBM, a run of rows
+// per call.
+//
+// The body stores each image row as planesPerRow plane rows of planeRowBytes
+// bytes (a whole number of 16-bit words), plane 0 first, the mask plane (if
+// any) last:
+//
+//   row 0: plane 0 | plane 1 | ... | plane P-1 | [mask]
+//   row 1: plane 0 | ...
+//
+// A plane row holds one bit per pixel, the leftmost pixel in the top bit.
+// Pixel x's value has bit p from plane p: an index for 1 to 8 planes, red,
+// green and blue bytes from planes 0-7, 8-15 and 16-23 for 24 planes, a
+// hold-and-modify code for HAM pictures. ByteRun1 bodies are packed as one
+// stream across plane rows and image rows.
+//
+// Each step fetches the worst-case packed size of its rows, unpacks what it
+// needs and moves bodyOffset past the bytes it used, so the next step seeks
+// back to the first unused byte. An uncompressed body is read straight on
+// from where the previous step stopped.
 #include "planar_decode.h"
 
-void decodePlanarStep(PluginGlobals* globals) { globals->params->pixelData = nullptr; }
+#include <string.h>
 
-void planarToChunky(const uint8_t*, uint8_t*, int16_t, int16_t, uint32_t) {}
+#include "../shell/file_io.h"
+#include "byte_run1.h"
+#include "chunks.h"
+#include "ham.h"
+
+namespace {
+
+constexpr uint32_t kPositionUnknown = 0xFFFFFFFF;
+
+// kSpread[b] has, in byte lane i (bits 8i..8i+7), bit (7 - i) of b: the
+// eight pixels of one plane byte, leftmost in lane 0, each as 0 or 1.
+struct SpreadTable {
+  uint64_t lanes[256];
+};
+
+constexpr SpreadTable makeSpreadTable() {
+  SpreadTable table = {};
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint64_t lanes = 0;
+    for (uint32_t i = 0; i < 8; ++i)
+      if (b & (0x80u >> i)) lanes |= uint64_t(1) << (8 * i);
+    table.lanes[b] = lanes;
+  }
+  return table;
+}
+
+constexpr SpreadTable kSpread = makeSpreadTable();
+
+// Byte k of every pixel in one row: the planes 8k to 8k + 7 (as many as
+// there are) gathered eight pixels at a time through the spread table.
+void gatherPixelByte(const uint8_t* source, uint8_t* destination, int32_t width,
+                     int32_t firstPlane, int32_t planes, uint32_t planeRowBytes,
+                     int32_t bytesPerPixel) {
+  int32_t groups = (width + 7) / 8;
+  for (int32_t group = 0; group < groups; ++group) {
+    uint64_t lanes = 0;
+    for (int32_t p = 0; p < planes; ++p) {
+      const uint8_t* plane = source + static_cast<uint64_t>(firstPlane + p) * planeRowBytes;
+      lanes |= kSpread.lanes[plane[group]] << p;
+    }
+    int32_t x0 = group * 8;
+    int32_t count = width - x0 < 8 ? width - x0 : 8;
+    uint8_t* out = destination + static_cast<int64_t>(x0) * bytesPerPixel;
+    if (bytesPerPixel == 1 && count == 8) {
+      for (int32_t i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(lanes >> (8 * i));
+    } else {
+      for (int32_t i = 0; i < count; ++i)
+        out[i * bytesPerPixel] = static_cast<uint8_t>(lanes >> (8 * i));
+    }
+  }
+}
+
+// Reads up to `count` bytes at the current position into `buffer`. Returns
+// the bytes that really arrived; on a short read errReadFailed is set and
+// the rest of the region is zeroed, so nothing of an earlier step shows.
+uint32_t fetchBodyBytes(PluginGlobals* globals, uint8_t* buffer, uint32_t count) {
+  int32_t fileRef = globals->params->fileRef;
+  uint32_t start = kPositionUnknown;
+  getFilePosition(fileRef, &start);
+  if (readBlock(fileRef, &count, buffer) == 0) return count;
+  globals->result = errReadFailed;
+  uint32_t end = kPositionUnknown;
+  getFilePosition(fileRef, &end);
+  uint32_t got = 0;
+  if (start != kPositionUnknown && end != kPositionUnknown && end >= start &&
+      end - start <= count)
+    got = end - start;
+  memset(buffer + got, 0, count - got);
+  return got;
+}
+
+uint32_t stepPlaneBytes(const PluginGlobals* globals) {
+  return static_cast<uint32_t>(globals->planesPerRow) *
+         static_cast<uint32_t>(globals->chunkRows) * globals->planeRowBytes;
+}
+
+// A ByteRun1 step: fetch from bodyOffset, unpack, move bodyOffset on.
+void fetchPackedStep(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  globals->result = setFilePosition(params->fileRef, kSeekFromStart,
+                                    static_cast<int32_t>(globals->bodyOffset));
+  uint32_t wanted = globals->packedRowLimit * static_cast<uint32_t>(globals->planesPerRow) *
+                    static_cast<uint32_t>(globals->chunkRows);
+  uint32_t left = header->dataOffset + header->dataSize - globals->bodyOffset;
+  int16_t before = globals->result;
+  globals->result = 0;
+  uint32_t fetched =
+      fetchBodyBytes(globals, globals->packedRowsBuf.address, wanted < left ? wanted : left);
+  bool fileEnded = globals->result != 0;
+  if (!fileEnded) globals->result = before;
+
+  int32_t expected = static_cast<int32_t>(stepPlaneBytes(globals));
+  ByteRun1Outcome outcome =
+      unpackByteRun1(globals->planeRowsBuf.address, expected, globals->packedRowsBuf.address,
+                     fetched);
+  if (outcome.remaining > 0) {
+    // Out of fetched bytes: the rows keep zeros where nothing was unpacked.
+    uint32_t produced = static_cast<uint32_t>(expected - outcome.remaining);
+    memset(globals->planeRowsBuf.address + produced, 0,
+           static_cast<uint32_t>(outcome.remaining));
+  }
+  // A file that ended early keeps its errReadFailed; a body whose packets do
+  // not come out even with the step, or need more than was fetched for it,
+  // does not unpack to the expected length.
+  if (outcome.remaining != 0 && !fileEnded) globals->result = errBadParameters;
+  globals->bodyOffset += outcome.consumed;
+}
+
+// An uncompressed step: read on from the current position, never past the
+// end of the "BODY" chunk.
+void fetchRawStep(PluginGlobals* globals, const HeaderInfo* header) {
+  uint32_t wanted = stepPlaneBytes(globals);
+  uint32_t position = kPositionUnknown;
+  getFilePosition(globals->params->fileRef, &position);
+  uint64_t bodyEnd = static_cast<uint64_t>(header->dataOffset) + header->dataSize;
+  uint64_t inBody = position != kPositionUnknown && position < bodyEnd ? bodyEnd - position : 0;
+  uint32_t count = inBody < wanted ? static_cast<uint32_t>(inBody) : wanted;
+  uint32_t got = fetchBodyBytes(globals, globals->planeRowsBuf.address, count);
+  if (got < wanted) {
+    memset(globals->planeRowsBuf.address + got, 0, wanted - got);
+    globals->result = errReadFailed;
+  }
+}
+
+HamKind hamKindOf(const PluginGlobals* globals, const HeaderInfo* header) {
+  // Eight-plane codes only when the display mode says so; the colour-count
+  // rule always means the six-plane kind.
+  return globals->hasDisplayMode && header->planeCount == 8 ? hamEight : hamSix;
+}
+
+void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  uint32_t rowPlaneBytes = static_cast<uint32_t>(globals->planesPerRow) * globals->planeRowBytes;
+  int16_t width = static_cast<int16_t>(header->width);  // at most 32767, set-up checked
+  int16_t planeCount = static_cast<int16_t>(header->planeCount);
+  HamKind hamKind = hamKindOf(globals, header);
+  for (int32_t r = 0; r < globals->chunkRows; ++r) {
+    if (params->abortCheck()) {
+      globals->result = errUserCancelled;
+      return;
+    }
+    const uint8_t* source = globals->planeRowsBuf.address + static_cast<uint64_t>(r) * rowPlaneBytes;
+    uint8_t* destination =
+        globals->pixelRowsBuf.address + static_cast<int64_t>(r) * params->rowStride;
+    if (globals->isHam) {
+      // The set-up takes no picture of more than 8 planes as hold-and-modify,
+      // so the codes are one byte per pixel and fit hamRowBuf.
+      planarToChunky(source, globals->hamRowBuf.address, width, planeCount,
+                     globals->planeRowBytes);
+      expandHamRow(globals->hamRowBuf.address, destination, width, hamKind, params);
+    } else {
+      planarToChunky(source, destination, width, planeCount, globals->planeRowBytes);
+    }
+    ++globals->rowsDone;
+    params->progressReport(globals->rowsDone, static_cast<int32_t>(header->height));
+  }
+}
+
+void convertBitmapRows(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  if (params->abortCheck()) {
+    globals->result = errUserCancelled;
+    return;
+  }
+  int32_t total = static_cast<int32_t>(header->height);
+  if (!globals->invertBits) {
+    globals->rowsDone = static_cast<int16_t>(globals->rowsDone + globals->chunkRows);
+    params->progressReport(globals->rowsDone, total);
+    return;
+  }
+  for (int32_t r = 0; r < globals->chunkRows; ++r) {
+    uint8_t* row = globals->planeRowsBuf.address + static_cast<uint64_t>(r) * globals->planeRowBytes;
+    for (uint32_t i = 0; i < globals->planeRowBytes; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+    ++globals->rowsDone;
+    params->progressReport(globals->rowsDone, total);
+  }
+}
+
+}  // namespace
+
+void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width,
+                    int16_t planeCount, uint32_t planeRowBytes) {
+  if (width <= 0 || planeCount <= 0) return;
+  int32_t bytesPerPixel = (planeCount + 7) / 8;
+  for (int32_t k = 0; k < bytesPerPixel; ++k) {
+    int32_t planes = planeCount - 8 * k < 8 ? planeCount - 8 * k : 8;
+    gatherPixelByte(source, destination + k, width, 8 * k, planes, planeRowBytes, bytesPerPixel);
+  }
+}
+
+void decodePlanarStep(PluginGlobals* globals) {
+  FormatParams* params = globals->params;
+  const HeaderInfo* header = headerInfoOf(globals);
+  int16_t height = static_cast<int16_t>(header->height);  // low 16 bits, set-up checked
+  int16_t left = static_cast<int16_t>(height - globals->rowsDone);
+  globals->chunkRows = globals->rowsPerChunk < left ? globals->rowsPerChunk : left;
+  params->areaTop = globals->rowsDone;
+  params->areaBottom = static_cast<int16_t>(globals->rowsDone + globals->chunkRows);
+  if (globals->chunkRows <= 0) {
+    params->pixelData = nullptr;
+    return;
+  }
+  if (header->compression == 1)
+    fetchPackedStep(globals, header);
+  else
+    fetchRawStep(globals, header);
+  if (params->colorMode == kModeBitmap)
+    convertBitmapRows(globals, header);
+  else
+    convertRows(globals, header);
+}

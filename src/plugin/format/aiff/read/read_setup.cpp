@@ -1,4 +1,256 @@
-// Placeholder until this step is built.
+// selReadStart: from the file's header to everything the host needs before
+// pixels flow.
+//
+//   scan header -> colour map -> plane rows, hold-and-modify, colour mode
+//   -> exchange geometry -> host check -> size, resolution -> rows per step
+//   -> seek to the data, take and lock the row buffers -> pixelData
+//
+// Colour modes chosen:
+//   hold-and-modify                      RGB, 3 channels of 8 bits
+//   24 (or 32) planes, or 16-bit tiles   RGB or RGB16, 3 or 4 channels
+//   one plane, black-and-white palette   bitmap, the plane rows themselves
+//   anything else                        indexed
+//
+// Buffers (bytes), each taken only when the picture needs it:
+//   pixelRowsBuf   rowStride x rowsPerChunk                    not bitmap
+//   planeRowsBuf   rowsPerChunk x planesPerRow x planeRowBytes + 128
+//   packedRowsBuf  rowsPerChunk x planesPerRow x packedRowLimit   ByteRun1
+//   hamRowBuf      width                                       hold-and-modify
 #include "read_setup.h"
 
-void startRead(PluginGlobals*) {}
+#include "../shell/entry.h"
+#include "../shell/file_io.h"
+#include "../shell/memory.h"
+#include "byte_run1.h"
+#include "chunks.h"
+#include "header_scan.h"
+#include "palette.h"
+#include "palette_remap.h"
+
+namespace {
+
+constexpr uint32_t kCamgHam = 0x800;
+constexpr uint32_t kCamgHalfBrite = 0x80;
+constexpr int32_t kResolution72 = 72 * 65536;
+// The host block gives sizes as signed 16-bit numbers.
+constexpr uint32_t kLargestSide = 32767;
+
+bool isPaletteOnly(const HeaderInfo* header) { return header->planeCount <= 8; }
+
+// Step 3: the file's colour map into the host's palette. Returns the colour
+// count, 0 when the picture has no map or the map could not be read.
+uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header) {
+  if (header->paletteOffset == 0) return 0;
+  FormatParams* params = globals->params;
+  uint8_t table[kColorTableBytes];
+  globals->result = setFilePosition(params->fileRef, kSeekFromStart,
+                                    static_cast<int32_t>(header->paletteOffset));
+  uint16_t count = readPalette(globals, table);
+  if (count == 0) globals->result = errCannotRead;
+  if (globals->result != 0 || !isPaletteOnly(header)) return count;
+  bool halfBrite = globals->hasDisplayMode && (globals->displayMode & kCamgHalfBrite) &&
+                   !(globals->displayMode & kCamgHam) && header->planeCount == 6;
+  if (halfBrite) addHalfBriteEntries(table);
+  remapPaletteToHost(header, table, params);
+  return count;
+}
+
+// Step 5. A display-mode word, when the file has one, decides; without it a
+// 16-colour map on 6 destination planes means hold-and-modify. Codes are one
+// byte per pixel, so a body of more than 8 planes is never taken as one.
+uint8_t decideHam(const PluginGlobals* globals, const HeaderInfo* header, uint16_t colorCount) {
+  if (globals->hasDisplayMode)
+    return (globals->displayMode & kCamgHam) &&
+                   (header->planeCount == 6 || header->planeCount == 8)
+               ? 1
+               : 0;
+  return colorCount == 16 && header->fileDepth == 6 && header->planeCount <= 8 ? 1 : 0;
+}
+
+void choosePalettePath(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  params->colorMode = kModeIndexed;
+  params->sampleBits = 8;
+  params->channelCount = 1;
+  params->channelStride = 1;
+  params->firstChannel = 0;
+  params->lastChannel = 0;
+  params->sampleStride = 1;
+  params->rowStride = static_cast<int32_t>(header->width);
+  if (header->fileDepth != 1 || globals->planesPerRow != 1) return;
+  bool whiteThenBlack = params->paletteRed[0] == 255 && params->paletteGreen[0] == 255 &&
+                        params->paletteBlue[0] == 255 && params->paletteRed[1] == 0 &&
+                        params->paletteGreen[1] == 0 && params->paletteBlue[1] == 0;
+  bool blackThenWhite = params->paletteRed[0] == 0 && params->paletteGreen[0] == 0 &&
+                        params->paletteBlue[0] == 0 && params->paletteRed[1] == 255 &&
+                        params->paletteGreen[1] == 255 && params->paletteBlue[1] == 255;
+  if (!whiteThenBlack && !blackThenWhite) return;
+  // The host's bitmap has a set bit black: a black entry 0 needs inverting.
+  params->colorMode = kModeBitmap;
+  globals->invertBits = blackThenWhite ? 1 : 0;
+  params->sampleBits = 1;
+  params->rowStride = static_cast<int32_t>(((header->width + 15) >> 3) & ~1u);
+}
+
+void chooseColorPath(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  bool wide = header->wideSamples == 1;
+  params->colorMode = wide ? kModeRgb16 : kModeRgb;
+  params->sampleBits = wide ? 16 : 8;
+  int16_t channels = 3;
+  if (!globals->isHam && header->planeCount >= 24)
+    channels = static_cast<int16_t>(header->planeCount / (wide ? 16 : 8));
+  params->transparentIndex = 0x0000FFFF;
+  if (globals->isTiled) {
+    // Tiles hold their colour channels in reverse: blue, green, red or
+    // alpha, blue, green, red.
+    for (int16_t k = 0; k < channels; ++k)
+      params->channelMap[k] = static_cast<int16_t>(channels - 1 - k);
+    if (channels > 3 && params->alphaChannel == -1) {
+      params->alphaChannel = 3;
+      params->alphaMode = 0;
+    }
+    globals->colorChannels = channels;
+    if (globals->hasDepth) ++channels;
+    globals->hostChannels = channels;
+  }
+  params->channelCount = channels;
+  params->channelStride = wide ? 2 : 1;
+  params->firstChannel = 0;
+  params->lastChannel = static_cast<int16_t>(channels - 1);
+  params->sampleStride = static_cast<int16_t>(channels * params->channelStride);
+  params->rowStride = channels * params->channelStride * static_cast<int32_t>(header->width);
+}
+
+// Steps 6 to 8.
+void chooseColorMode(PluginGlobals* globals, const HeaderInfo* header) {
+  bool colour = globals->isHam || header->planeCount == 24 || header->planeCount == 32 ||
+                header->wideSamples == 1;
+  if (colour)
+    chooseColorPath(globals, header);
+  else
+    choosePalettePath(globals, header);
+}
+
+// Step 10: size, empty full-width area and resolution. 72 dpi on the axis
+// with the smaller aspect term, proportionally less on the other.
+void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  // The host block carries sizes in 16 bits.
+  params->imageRows = static_cast<int16_t>(header->height);
+  params->imageColumns = static_cast<int16_t>(header->width);
+  params->areaTop = 0;
+  params->areaLeft = 0;
+  params->areaBottom = 0;
+  params->areaRight = static_cast<int16_t>(header->width);
+  uint64_t smaller = header->aspectX < header->aspectY ? header->aspectX : header->aspectY;
+  uint64_t scaled = static_cast<uint64_t>(kResolution72) * smaller;
+  params->resolutionX = static_cast<int32_t>(scaled / header->aspectX);
+  params->resolutionY = static_cast<int32_t>(scaled / header->aspectY);
+}
+
+// Step 11. Each limit is taken as a signed 16-bit number, so a quotient of
+// 32768 or more counts as negative and 65536 as 0; the step is then one row.
+void sizeSteps(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  uint32_t planeRowBytes = ((header->width + 15) >> 3) & ~1u;
+  uint32_t packedRowLimit = planeRowBytes + (planeRowBytes >> 7) + 1;
+  uint32_t planes = static_cast<uint32_t>(globals->planesPerRow);
+  globals->planeRowBytes = planeRowBytes;
+  globals->packedRowLimit = packedRowLimit;
+  uint32_t hostLimit = 65536u / static_cast<uint32_t>(params->rowStride);
+  uint32_t fileLimit = header->compression == 1 ? 32767u / (packedRowLimit * planes)
+                                                : 65536u / (planeRowBytes * planes);
+  int16_t a = static_cast<int16_t>(hostLimit);  // deliberate 16-bit truncation
+  int16_t b = static_cast<int16_t>(fileLimit);  // deliberate 16-bit truncation
+  int32_t rows = a < b ? a : b;
+  if (rows < 1) rows = 1;
+  if (static_cast<uint32_t>(rows) > header->height) rows = static_cast<int32_t>(header->height);
+  globals->rowsPerChunk = static_cast<int16_t>(rows);
+}
+
+int16_t allocateRowBuffer(PluginGlobals* globals, HostBuffer* buffer, uint64_t size) {
+  return allocBuffer(globals->params->bufferSuite, static_cast<intptr_t>(size), &buffer->id);
+}
+
+// Step 12: the body position and the buffers, all taken before any is
+// locked. A buffer the host cannot lock is a failed memory request.
+void takeRowBuffers(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  globals->result = setFilePosition(params->fileRef, kSeekFromStart,
+                                    static_cast<int32_t>(header->dataOffset));
+  globals->bodyOffset = header->dataOffset;
+  if (globals->result != 0) return;
+  uint64_t rows = static_cast<uint64_t>(globals->rowsPerChunk);
+  uint64_t planes = static_cast<uint64_t>(globals->planesPerRow);
+  bool bitmap = params->colorMode == kModeBitmap;
+  HostBuffer* wanted[4];
+  uint64_t sizes[4];
+  int count = 0;
+  if (!bitmap) {
+    wanted[count] = &globals->pixelRowsBuf;
+    sizes[count++] = static_cast<uint64_t>(params->rowStride) * rows;
+  }
+  wanted[count] = &globals->planeRowsBuf;
+  sizes[count++] = rows * planes * globals->planeRowBytes + kByteRun1Overshoot;
+  if (header->compression == 1) {
+    wanted[count] = &globals->packedRowsBuf;
+    sizes[count++] = rows * planes * globals->packedRowLimit;
+  }
+  if (globals->isHam) {
+    wanted[count] = &globals->hamRowBuf;
+    sizes[count++] = header->width;
+  }
+  for (int i = 0; i < count; ++i) {
+    globals->result = allocateRowBuffer(globals, wanted[i], sizes[i]);
+    if (globals->result != 0) return;
+  }
+  for (int i = 0; i < count; ++i) {
+    wanted[i]->address = lockBuffer(params->bufferSuite, wanted[i]->id, 1);
+    if (wanted[i]->address == nullptr) {
+      globals->result = errOutOfMemory;
+      return;
+    }
+  }
+  params->pixelData = bitmap ? globals->planeRowsBuf.address : globals->pixelRowsBuf.address;
+}
+
+void releaseRowBuffers(PluginGlobals* globals) {
+  const BufferSuite* suite = globals->params->bufferSuite;
+  releaseHostBuffer(suite, &globals->pixelRowsBuf);
+  releaseHostBuffer(suite, &globals->planeRowsBuf);
+  releaseHostBuffer(suite, &globals->packedRowsBuf);
+  releaseHostBuffer(suite, &globals->hamRowBuf);
+}
+
+}  // namespace
+
+void startRead(PluginGlobals* globals) {
+  FormatParams* params = globals->params;
+  params->pixelData = nullptr;
+  if (params->persistentInfo == nullptr && ensureHeaderInfo(globals) != 0) return;
+  if (scanHeader(globals) != 0) return;
+  HeaderInfo* header = headerInfoOf(globals);
+
+  uint16_t colorCount = loadPalette(globals, header);
+  globals->planesPerRow =
+      static_cast<int16_t>(header->planeCount + (header->masking == 1 ? 1 : 0));
+  globals->isHam = decideHam(globals, header, colorCount);
+  chooseColorMode(globals, header);
+  uint32_t modeBit = 1u << params->colorMode;
+  if ((static_cast<uint32_t>(static_cast<uint16_t>(params->hostModes)) & modeBit) == 0)
+    globals->result = errBadParameters;
+  // Width 0 would divide by zero below; sides the host block cannot carry
+  // would wrap the row counting of the decoder.
+  if (header->width == 0 || header->width > kLargestSide || header->height > kLargestSide)
+    globals->result = errCannotRead;
+  describeImage(globals, header);
+
+  if (globals->result == 0) sizeSteps(globals, header);
+  if (globals->result == 0) takeRowBuffers(globals, header);
+  if (globals->result != 0) {
+    releaseRowBuffers(globals);
+    params->pixelData = nullptr;
+  }
+  globals->rowsDone = 0;
+}

@@ -1,0 +1,54 @@
+// The colour map chunk:
+//
+//   "CMAP" length:32 { red:8 green:8 blue:8 } x n  [pad:8 when length is odd]
+//
+// with n = length / 3, 1 to 256, and length exactly 3 x n. Old writers stored
+// 4-bit components in the high nibble (0xF0 for full intensity); such a map
+// is widened so that 0xF0 becomes 0xFF, unless the header says the map holds
+// true 8-bit values.
+#include "palette.h"
+
+#include "../shell/file_io.h"
+
+namespace {
+
+constexpr int32_t kMaxColors = 256;
+
+// c + (c >> 4) for every component of the first `count` entries.
+void widenFourBitComponents(uint8_t* table, int32_t count) {
+  for (int32_t plane = 0; plane < 3; ++plane) {
+    uint8_t* components = table + plane * kMaxColors;
+    for (int32_t i = 0; i < count; ++i)
+      components[i] = static_cast<uint8_t>(components[i] + (components[i] >> 4));
+  }
+}
+
+}  // namespace
+
+uint16_t readPalette(PluginGlobals* globals, uint8_t* table) {
+  int32_t length = static_cast<int32_t>(readBE32(globals));
+  if (globals->result != 0) return 0;
+  int32_t count = length / 3;
+  if (count < 1 || count > kMaxColors || length != 3 * count) {
+    globals->result = errCannotRead;
+    return 0;
+  }
+  uint8_t* reds = table;
+  uint8_t* greens = table + kMaxColors;
+  uint8_t* blues = table + 2 * kMaxColors;
+  uint8_t seen = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    reds[i] = readByte(globals);
+    greens[i] = readByte(globals);
+    blues[i] = readByte(globals);
+    seen = static_cast<uint8_t>(seen | reds[i] | greens[i] | blues[i]);
+  }
+  for (int32_t i = count; i < kMaxColors; ++i) {
+    reds[i] = 0;
+    greens[i] = 0;
+    blues[i] = 0;
+  }
+  if (length & 1) readByte(globals);
+  if ((seen & 0x0F) == 0 && !globals->trueColorMap) widenFourBitComponents(table, count);
+  return static_cast<uint16_t>(count);
+}

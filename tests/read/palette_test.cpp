@@ -1,0 +1,205 @@
+// The colour map reader and its remapping into the host's palette.
+#include <gtest/gtest.h>
+
+#include "read/ilbm_fixtures.h"
+#include "read/palette.h"
+#include "read/palette_remap.h"
+#include "read/plugin_harness.h"
+#include "shell/file_io.h"
+
+namespace planartest {
+namespace {
+
+// A "CMAP" body as the reader sees it: the length field, then `data`.
+Bytes cmapFrom(uint32_t length, const Bytes& data) {
+  Bytes b = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+  b.resize(4 + data.size());
+  std::copy(data.begin(), data.end(), b.begin() + 4);
+  return b;
+}
+
+struct Table {
+  uint8_t bytes[kColorTableBytes];
+  uint8_t r(int i) const { return bytes[i]; }
+  uint8_t g(int i) const { return bytes[256 + i]; }
+  uint8_t b(int i) const { return bytes[512 + i]; }
+};
+
+TEST(ReadPalette, RefusesLengthsThatAreNotWholeColours) {
+  for (uint32_t length : {0u, 1u, 2u, 4u, 771u, 0x80000003u, 0xFFFFFFFDu}) {
+    SCOPED_TRACE(length);
+    Harness h;
+    h.open(cmapFrom(length, Bytes(800, 7)));
+    Table t;
+    std::memset(t.bytes, 0x5A, sizeof t.bytes);
+    readPalette(&h.globals, t.bytes);
+    EXPECT_EQ(h.globals.result, errCannotRead);
+    uint32_t position = 0;
+    getFilePosition(h.params->fileRef, &position);
+    EXPECT_EQ(position, 4u) << "nothing read past the length";
+    for (uint8_t v : t.bytes) ASSERT_EQ(v, 0x5A) << "table untouched";
+  }
+}
+
+TEST(ReadPalette, ReadsColoursAndClearsTheRest) {
+  Harness h;
+  h.open(cmapFrom(3, Bytes{0x12, 0x34, 0x56, 0}));
+  Table t;
+  std::memset(t.bytes, 0x5A, sizeof t.bytes);
+  EXPECT_EQ(readPalette(&h.globals, t.bytes), 1);
+  EXPECT_EQ(h.globals.result, 0);
+  EXPECT_EQ(t.r(0), 0x12);
+  EXPECT_EQ(t.g(0), 0x34);
+  EXPECT_EQ(t.b(0), 0x56);
+  for (int i = 1; i < 256; ++i) ASSERT_TRUE(t.r(i) == 0 && t.g(i) == 0 && t.b(i) == 0) << i;
+
+  Bytes all;
+  for (int i = 0; i < 768; ++i) all.push_back(uint8_t(i * 7 + 1));
+  Harness full;
+  full.open(cmapFrom(768, all));
+  EXPECT_EQ(readPalette(&full.globals, t.bytes), 256);
+  EXPECT_EQ(t.b(255), all[767]);
+}
+
+TEST(ReadPalette, ConsumesThePadByteOfAnOddLength) {
+  Bytes data(15, 0x11);
+  data.push_back(0xEE);  // pad
+  Harness h;
+  h.open(cmapFrom(15, data));
+  Table t;
+  EXPECT_EQ(readPalette(&h.globals, t.bytes), 5);
+  uint32_t position = 0;
+  getFilePosition(h.params->fileRef, &position);
+  EXPECT_EQ(position, 4u + 16u);
+}
+
+TEST(ReadPalette, WidensFourBitMaps) {
+  Bytes data;
+  for (int i = 0; i < 16; ++i) data.insert(data.end(), {uint8_t(i << 4), uint8_t(i << 4), uint8_t(i << 4)});
+  Harness h;
+  h.open(cmapFrom(48, data));
+  Table t;
+  ASSERT_EQ(readPalette(&h.globals, t.bytes), 16);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(t.r(i), i * 17) << i;
+  EXPECT_EQ(t.r(16), 0);
+}
+
+TEST(ReadPalette, KeepsMapsThatAreNotFourBit) {
+  // One component with a low nibble: every value is taken as read.
+  Bytes data = {0xF0, 0xF0, 0xF0, 0xF0, 0xF1, 0x80};
+  Harness h;
+  h.open(cmapFrom(6, data));
+  Table t;
+  ASSERT_EQ(readPalette(&h.globals, t.bytes), 2);
+  EXPECT_EQ(t.r(0), 0xF0);
+  EXPECT_EQ(t.g(1), 0xF1);
+  EXPECT_EQ(t.b(1), 0x80);
+  // All black is unchanged too.
+  Harness black;
+  black.open(cmapFrom(6, Bytes(6, 0)));
+  ASSERT_EQ(readPalette(&black.globals, t.bytes), 2);
+  EXPECT_EQ(t.r(0), 0);
+}
+
+TEST(ReadPalette, TrueColourMapIsNotWidened) {
+  // The header's pad byte said the map holds 8-bit values.
+  Harness h;
+  h.globals.trueColorMap = 1;
+  h.open(cmapFrom(3, Bytes{0xF0, 0x80, 0x10, 0}));
+  Table t;
+  ASSERT_EQ(readPalette(&h.globals, t.bytes), 1);
+  EXPECT_EQ(t.r(0), 0xF0);
+  EXPECT_EQ(t.g(0), 0x80);
+  EXPECT_EQ(t.b(0), 0x10);
+}
+
+TEST(ReadPalette, FileEndingInsideTheMapIsAShortRead) {
+  Harness h;
+  h.open(cmapFrom(9, Bytes{1, 2, 3, 4}));
+  Table t;
+  readPalette(&h.globals, t.bytes);
+  EXPECT_EQ(h.globals.result, errReadFailed);
+}
+
+HeaderInfo planarHeader(uint16_t planes, uint16_t depth, uint16_t pick, uint16_t onOff,
+                        uint16_t mask) {
+  HeaderInfo h{};
+  h.planeCount = planes;
+  h.fileDepth = depth;
+  h.planePick = pick;
+  h.planeOnOff = onOff;
+  h.planeMask = mask;
+  return h;
+}
+
+Table indexTable() {
+  // Entry v has red v, green 255 - v, blue 1.
+  Table t;
+  for (int i = 0; i < 256; ++i) {
+    t.bytes[i] = uint8_t(i);
+    t.bytes[256 + i] = uint8_t(255 - i);
+    t.bytes[512 + i] = 1;
+  }
+  return t;
+}
+
+TEST(RemapPalette, DefaultsCopyTheAddressableEntries) {
+  Harness h;
+  Table t = indexTable();
+  HeaderInfo hi = planarHeader(3, 3, 0xFFFF, 0, 0xFFFF);
+  remapPaletteToHost(&hi, t.bytes, h.params);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(h.params->paletteRed[i], i);
+  // Entry 7 is not black: the rest is white.
+  for (int i = 8; i < 256; ++i)
+    ASSERT_TRUE(h.params->paletteRed[i] == 255 && h.params->paletteGreen[i] == 255 &&
+                h.params->paletteBlue[i] == 255)
+        << i;
+}
+
+TEST(RemapPalette, DestPicksPlanesAndSetsTheOthers) {
+  // Planes to destination 0 and 2, destination 1 always on, mask 0xFF.
+  Harness h;
+  Table t = indexTable();
+  HeaderInfo hi = planarHeader(2, 3, 0x0005, 0x0002, 0x00FF);
+  remapPaletteToHost(&hi, t.bytes, h.params);
+  EXPECT_EQ(h.params->paletteRed[0], 2);
+  EXPECT_EQ(h.params->paletteRed[1], 3);
+  EXPECT_EQ(h.params->paletteRed[2], 6);
+  EXPECT_EQ(h.params->paletteRed[3], 7);
+}
+
+TEST(RemapPalette, MaskClearsDestinationPlanes) {
+  Harness h;
+  Table t = indexTable();
+  HeaderInfo hi = planarHeader(2, 2, 0xFFFF, 0, 0x0001);
+  remapPaletteToHost(&hi, t.bytes, h.params);
+  EXPECT_EQ(h.params->paletteRed[2], 0);
+  EXPECT_EQ(h.params->paletteRed[3], 1);
+}
+
+TEST(RemapPalette, FillIsBlackAfterABlackLastEntry) {
+  // Five planes with 16 colours: entries 16 to 31 are black, so is the fill.
+  Harness h;
+  Table t = indexTable();
+  for (int i = 16; i < 256; ++i) t.bytes[i] = t.bytes[256 + i] = t.bytes[512 + i] = 0;
+  HeaderInfo hi = planarHeader(5, 5, 0xFFFF, 0, 0xFFFF);
+  remapPaletteToHost(&hi, t.bytes, h.params);
+  for (int i = 32; i < 256; ++i)
+    ASSERT_TRUE(h.params->paletteRed[i] == 0 && h.params->paletteGreen[i] == 0 &&
+                h.params->paletteBlue[i] == 0)
+        << i;
+}
+
+TEST(RemapPalette, HalfBriteEntriesAreHalvedCopies) {
+  Table t = indexTable();
+  addHalfBriteEntries(t.bytes);
+  for (int i = 0; i < 32; ++i) {
+    EXPECT_EQ(t.r(32 + i), i >> 1);
+    EXPECT_EQ(t.g(32 + i), (255 - i) >> 1);
+    EXPECT_EQ(t.b(32 + i), 0);
+  }
+  EXPECT_EQ(t.r(64), 64) << "entries past 63 are left alone";
+}
+
+}  // namespace
+}  // namespace planartest
