@@ -65,6 +65,8 @@ struct RoundTripCase {
   Coding coding;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
 class TiledRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // Pictures cut into tiles and read back must arrive whole, each sample once.
@@ -470,6 +472,53 @@ TEST(TiledReader, TilesTooLargeForABufferAreRefused) {
     EXPECT_EQ(h.allocations, 0);
     EXPECT_TRUE(h.exchanges.empty());
     expectCleanEnding(h);
+  }
+}
+
+struct CutShortCase {
+  const char* name;
+  TileRect rect;
+  Bytes data;        // the tile data as the chunk carries it
+  uint32_t size;     // the size field written (0: 8 + data)
+  size_t dropBytes;  // bytes cut from the end of the file (padding first)
+  int16_t expected;
+  uint32_t firstSample;  // host channel 0 of the top-left pixel of the tile
+};
+
+// A file whose last chunk lacks its pad bytes (some writers also count them
+// in the size) is read as if they were there; data itself cut short is not.
+TEST(TiledReader, LastTileMissingOnlyItsPadding) {
+  const CutShortCase cases[] = {
+      {"size counts a pad byte never written", {0, 0, 0, 0}, {1, 2, 3}, 12, 1, 0, 3},
+      {"size right, pad byte missing", {0, 0, 0, 0}, {1, 2, 3}, 0, 1, 0, 3},
+      {"coded, two pad bytes missing", {0, 0, 1, 1}, {0x8B, 6}, 0, 2, 0, 6},
+      {"coded, size counts two pad bytes never written", {0, 0, 1, 1}, {0x8B, 6}, 12, 2, 0, 6},
+      {"raw data itself cut short", {0, 0, 0, 0}, {1, 2, 3}, 0, 2, errCannotRead, 0},
+      {"coded stream cut short", {0, 0, 1, 1}, {0x8A, 5, 0x00, 7}, 0, 1, errCannotRead, 0},
+      {"more than padding missing", {0, 0, 0, 0}, {1, 2, 3, 0, 0, 0, 0, 0}, 0, 5, errCannotRead, 0},
+  };
+  for (const CutShortCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool withDepth : {false, true}) {
+      SCOPED_TRACE(withDepth ? "with depth" : "colour only");
+      Picture p = runsPicture(4, 2, 3, false, 6);
+      if (withDepth) p.depths.assign(8, 2.0f);
+      Bytes lastTile = tileChunk("RGBA", c.rect, c.data);
+      if (c.size) patchBE32(lastTile, 4, c.size);
+      Bytes chunks = colorTile(p, {2, 0, 3, 1}, Coding::raw);
+      if (withDepth) putBytes(chunks, depthTile(p, {0, 0, 3, 1}, Coding::raw));
+      putBytes(chunks, lastTile);
+      Bytes file = tiledFile(headerFor(p), chunks);
+      file.resize(file.size() - c.dropBytes);  // the last tile ends the file
+      TiledHarness h;
+      h.describe(kindOf(p));
+      EXPECT_EQ(h.read(file), c.expected);
+      EXPECT_EQ(h.exchanges.size(), (c.expected == 0 ? 2u : 1u) + (withDepth ? 1u : 0u));
+      if (c.expected == 0) {
+        EXPECT_EQ(h.sample(c.rect.x1, 1 - c.rect.y2, 0), c.firstSample);
+      }
+      expectCleanEnding(h);
+    }
   }
 }
 

@@ -65,6 +65,24 @@ bool growTileBuffer(PluginGlobals* globals, TileBuffer* tileBuffer, int64_t need
   return true;
 }
 
+// Some writers end a file with a last chunk whose pad bytes are missing,
+// and count them in its size too. A short read is still a whole tile when no
+// more than the 3 bytes of padding are missing and what did arrive holds the
+// tile: all of its raw bytes, or (coded) a stream the decoder then finds
+// complete or refuses. The file is then at its end, so the walk stops after
+// this tile.
+bool acceptFinalTileCutShort(PluginGlobals* globals, uint32_t dataStart, uint32_t paddedLength,
+                             TileChunk* tile) {
+  uint32_t dataEnd = 0;
+  getFilePosition(globals->params->fileRef, &dataEnd);
+  if (dataStart == 0xFFFFFFFFu || dataEnd == 0xFFFFFFFFu || dataEnd < dataStart) return false;
+  const uint32_t fetched = dataEnd - dataStart;
+  if (fetched >= paddedLength || paddedLength - fetched > 3) return false;
+  if (tile->isRaw && fetched < tile->rawSize) return false;
+  if (fetched < tile->dataLength) tile->dataLength = fetched;
+  return true;
+}
+
 }  // namespace
 
 int32_t tileSampleBytes(const PluginGlobals* globals) {
@@ -93,7 +111,11 @@ void takeUpTile(PluginGlobals* globals, TiledReadState* state, uint32_t size,
 
   if (tile->y2 > state->progressDone) state->progressDone = tile->y2;
 
-  if (readBlock(globals->params->fileRef, &paddedLength, state->tileData.buffer.address) != 0)
+  const int32_t fileRef = globals->params->fileRef;
+  uint32_t dataStart = 0;
+  getFilePosition(fileRef, &dataStart);
+  if (readBlock(fileRef, &paddedLength, state->tileData.buffer.address) == 0) return;
+  if (!acceptFinalTileCutShort(globals, dataStart, paddedLength, tile))
     globals->result = errCannotRead;
 }
 

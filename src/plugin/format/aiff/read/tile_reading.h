@@ -29,7 +29,8 @@ struct TiledReadState {
 // One tile chunk, its header read and checked.
 struct TileChunk {
   uint32_t size;           // the chunk's size field, 8 <= size < 2^31
-  uint32_t dataLength;     // tile data bytes in tileData (size - 8)
+  uint32_t dataLength;     // tile data bytes in tileData: size - 8, or what
+                           // arrived of a last tile cut short in its padding
   uint16_t x1, y1, x2, y2; // inclusive, rows counted from the bottom
   int64_t width;           // x2 - x1 + 1
   int64_t height;          // y2 - y1 + 1
@@ -44,8 +45,9 @@ int32_t tileSampleBytes(const PluginGlobals* globals);
 // read, checks them against the image, sizes both buffers for rawSize and
 // reads the data and its padding into tileData. Sets errCannotRead for a
 // size or coordinates that cannot be read or do not describe a tile inside
-// the image, or for data cut short; errOutOfMemory when a buffer cannot be
-// had. On success progressDone takes y2 into account.
+// the image, or for data cut short (a last tile missing only its padding is
+// taken); errOutOfMemory when a buffer cannot be had. On success
+// progressDone takes y2 into account.
 void takeUpTile(PluginGlobals* globals, TiledReadState* state, uint32_t size,
                 int64_t bytesPerPixel, TileChunk* tile);
 
