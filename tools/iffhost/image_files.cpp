@@ -1,0 +1,111 @@
+// Choosing the image file form by name, and the pixel view the writers share.
+#include "image_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "pnm_io.h"
+#ifdef IFFHOST_HAVE_PNG
+#include "png_io.h"
+#endif
+
+namespace iffhost {
+
+ImageFormat formatOfPath(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return ImageFormat::unknown;
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == "png") return ImageFormat::png;
+  if (ext == "pam") return ImageFormat::pam;
+  if (ext == "ppm") return ImageFormat::ppm;
+  if (ext == "pgm") return ImageFormat::pgm;
+  if (ext == "pbm") return ImageFormat::pbm;
+  return ImageFormat::unknown;
+}
+
+uint32_t storedMax(const aiffhost::Image& image) { return image.mode == kModeRgb16 ? 65535 : 255; }
+
+bool hasAlpha(const aiffhost::Image& image) {
+  return (image.mode == kModeRgb || image.mode == kModeRgb16) && image.alphaChannel >= 3 &&
+         image.alphaChannel < image.channels;
+}
+
+StoredPixel storedPixel(const aiffhost::Image& image, int32_t x, int32_t y) {
+  const uint32_t max = storedMax(image);
+  switch (image.mode) {
+    case kModeBitmap: {
+      const uint32_t v = image.sample(x, y, 0) ? 0 : max;
+      return {v, v, v, max};
+    }
+    case kModeGrayscale: {
+      const uint32_t v = image.sample(x, y, 0);
+      return {v, v, v, max};
+    }
+    case kModeIndexed: {
+      const uint32_t i = image.sample(x, y, 0);
+      return {image.palette[0][i], image.palette[1][i], image.palette[2][i], max};
+    }
+    default: {
+      const bool wide = image.mode == kModeRgb16;
+      auto at = [&](int32_t c) {
+        const uint32_t v = image.sample(x, y, c);
+        return wide ? hostToStored16(v) : v;
+      };
+      const bool colour = image.channels >= 3;
+      return {at(0), colour ? at(1) : at(0), colour ? at(2) : at(0),
+              hasAlpha(image) ? at(image.alphaChannel) : max};
+    }
+  }
+}
+
+namespace {
+
+#ifndef IFFHOST_HAVE_PNG
+bool readPng(std::FILE*, uint64_t, aiffhost::Image&, FileError& error) {
+  error = {"this iffhost was built without PNG support", -30500};
+  return false;
+}
+bool writePng(const aiffhost::Image&, std::FILE*, FileError& error) {
+  error = {"this iffhost was built without PNG support", -30500};
+  return false;
+}
+#endif
+
+int16_t codeOfErrno(int e) { return e == ENOSPC ? int16_t{-34} : int16_t{-36}; }
+
+}  // namespace
+
+bool loadImage(const std::string& path, uint64_t maxBytes, aiffhost::Image& image, FileError& error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    error = {std::string("cannot open: ") + std::strerror(errno), -36};
+    return false;
+  }
+  const int first = std::getc(f);
+  std::ungetc(first, f);
+  const bool ok = first == 0x89 ? readPng(f, maxBytes, image, error) : readPnm(f, maxBytes, image, error);
+  std::fclose(f);
+  return ok;
+}
+
+bool saveImage(const aiffhost::Image& image, const std::string& path, ImageFormat format, FileError& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = {std::string("cannot create: ") + std::strerror(errno), codeOfErrno(errno)};
+    return false;
+  }
+  bool ok = format == ImageFormat::png ? writePng(image, f, error) : writePnm(image, f, format, error);
+  const int e = errno;
+  if (std::fclose(f) != 0 && ok) {
+    error = {std::string("cannot write: ") + std::strerror(errno), codeOfErrno(errno)};
+    ok = false;
+  } else if (!ok && error.code == -36) {
+    error.code = codeOfErrno(e);
+  }
+  return ok;
+}
+
+}  // namespace iffhost

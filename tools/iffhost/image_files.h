@@ -1,0 +1,59 @@
+// Image files iffhost reads documents from and saves pictures to: PNG, PAM
+// and the three PNM forms, chosen by the file name's extension.
+#ifndef AIFF_TOOLS_IFFHOST_IMAGE_FILES_H
+#define AIFF_TOOLS_IFFHOST_IMAGE_FILES_H
+
+#include <cstdint>
+#include <string>
+
+#include "host.h"
+
+namespace iffhost {
+
+enum class ImageFormat { unknown, png, pam, ppm, pgm, pbm };
+
+// By extension, case-insensitive.
+ImageFormat formatOfPath(const std::string& path);
+
+// The host's 16-bit samples run from 0 to 32768; files store 0 to 65535.
+// Stored values are (v * 65535 + 16384) >> 15, saturating at 65535 for a
+// host value above its range; host values are (s * 32768 + 32767) / 65535,
+// so every stored value of a host value maps back to it.
+inline uint16_t hostToStored16(uint32_t v) {
+  const uint64_t s = (uint64_t{v} * 65535 + 16384) >> 15;
+  return static_cast<uint16_t>(s > 65535 ? 65535 : s);
+}
+inline uint16_t storedToHost16(uint32_t s) {
+  return static_cast<uint16_t>((uint64_t{s} * 32768 + 32767) / 65535);
+}
+
+// Luma of an 8- or 16-bit colour, for gray and black-and-white reductions.
+inline uint32_t luma(uint32_t r, uint32_t g, uint32_t b) { return (299 * r + 587 * g + 114 * b + 500) / 1000; }
+
+// A picture's pixel as files store it: samples up to storedMax (255, or
+// 65535 for rgb16). Bitmap pixels are black (set) or white; indexed ones
+// their palette entry; gray ones gray; alpha is opaque without an alpha
+// channel.
+struct StoredPixel {
+  uint32_t r, g, b, a;
+};
+uint32_t storedMax(const aiffhost::Image& image);
+StoredPixel storedPixel(const aiffhost::Image& image, int32_t x, int32_t y);
+bool hasAlpha(const aiffhost::Image& image);
+
+// A failure in words, with the result code iffhost reports for it.
+struct FileError {
+  std::string words;
+  int16_t code = 0;
+};
+
+// Reads a document; refuses one whose pixels would need more than
+// `maxBytes` before allocating them.
+bool loadImage(const std::string& path, uint64_t maxBytes, aiffhost::Image& image, FileError& error);
+
+// Writes `image` to `path` in `format`.
+bool saveImage(const aiffhost::Image& image, const std::string& path, ImageFormat format, FileError& error);
+
+}  // namespace iffhost
+
+#endif  // AIFF_TOOLS_IFFHOST_IMAGE_FILES_H

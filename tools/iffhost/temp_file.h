@@ -1,0 +1,32 @@
+// A file written under a temporary name beside its final one and renamed
+// into place only when complete, so that a failure leaves no half-written
+// file under the final name.
+#ifndef AIFF_TOOLS_IFFHOST_TEMP_FILE_H
+#define AIFF_TOOLS_IFFHOST_TEMP_FILE_H
+
+#include <string>
+
+namespace iffhost {
+
+class TempFile {
+ public:
+  // Creates an empty, uniquely named file in the directory of `finalPath`;
+  // path() is empty (and `error` set) when that fails.
+  TempFile(const std::string& finalPath, std::string& error);
+  // Removes the temporary file unless it was committed.
+  ~TempFile();
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Renames the file to its final name; false with `error` on failure.
+  bool commit(std::string& error);
+
+ private:
+  std::string finalPath_;
+  std::string path_;
+};
+
+}  // namespace iffhost
+
+#endif  // AIFF_TOOLS_IFFHOST_TEMP_FILE_H
