@@ -1,0 +1,226 @@
+// The iffhost program: its command line, the exact form of its reports, and
+// a few smoke runs on the built plug-in. POSIX only: it runs the program
+// through the shell.
+#ifndef _WIN32
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+// GCC 12 reports a false overflow in vector::insert when the builder's
+// chunk() is inlined here (GCC bug 107852).
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#include "support/iff_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+class IffhostTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+    char pattern[] = "/tmp/iffhost-cli-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::string file(const std::string& name) const { return dir_ + "/" + name; }
+
+  void spill(const std::string& name, const testiff::Bytes& bytes) const {
+    std::ofstream(file(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+  }
+
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Runs iffhost with `args` (already quoted as needed) and the built plug-in.
+  Result iffhost(const std::string& args) const {
+    const std::string out = file("stdout"), err = file("stderr");
+    const std::string command = std::string(IFFHOST_PATH) + " --plugin " + AIFF_PLUGIN_PATH + " " + args + " >" +
+                                out + " 2>" + err + " </dev/null";
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+  }
+
+  std::vector<std::string> filesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != "stdout" && e.path().filename() != "stderr") names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;
+};
+
+// A 4 x 2 picture of 2 planes: row 0 holds entries 3, 2, 1, 0; row 1 is 0.
+testiff::Bytes smallIlbm(uint16_t width = 4, uint16_t height = 2) {
+  testiff::Bmhd h;
+  h.width = width, h.height = height, h.planes = 2;
+  const testiff::Bytes body = {0xA0, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00};
+  return testiff::group("FORM", "ILBM",
+                        testiff::concat({testiff::bmhd(h),
+                                         testiff::cmap({{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}),
+                                         testiff::chunk("BODY", body)}));
+}
+
+TEST_F(IffhostTest, RefusesBadCommandLines) {
+  struct Row {
+    const char* args;
+    const char* words;
+  };
+  const Row rows[] = {
+      {"", "no command"},
+      {"frobnicate", "unknown command frobnicate"},
+      {"info", "usage: iffhost info FILE"},
+      {"read a.iff", "usage: iffhost read FILE OUT"},
+      {"write a.png", "usage: iffhost write IN OUT.iff"},
+      {"estimate a b", "usage: iffhost estimate IN"},
+      {"pipl a b", "usage: iffhost pipl [PLUGIN]"},
+      {"--bogus info a", "unknown option --bogus"},
+      {"--max-image-bytes 12Q info a", "not a byte count"},
+      {"info a --max-image-bytes", "needs a value"},
+      {"read a.iff out.gif", "cannot save this type"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.args);
+    const Result r = iffhost(row.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find(row.words), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(IffhostTest, HelpNamesEveryCommand) {
+  const Result r = iffhost("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* word : {"pipl", "info", "read", "write", "estimate", "--plugin", "--quiet", "--max-image-bytes"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST_F(IffhostTest, RefusesALibraryWithoutRegistration) {
+  spill("fake.so", {0x7f, 'E', 'L', 'F'});
+  const Result r = iffhost("pipl " + file("fake.so"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no registration resource"), std::string::npos) << r.err;
+  const Result info = iffhost("--plugin " + file("fake.so") + " info x.iff");
+  EXPECT_EQ(info.status, 1);
+  EXPECT_NE(info.err.find("no registration resource"), std::string::npos) << info.err;
+}
+
+TEST_F(IffhostTest, PrintsTheBuiltPluginsProperties) {
+  const Result r = iffhost("pipl");
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* line : {"19 properties", "kind  plug-in kind: \"XQPR\" (file format)",
+                           "mode  colour modes: bitmap, grayscale, indexed, rgb, rgb16",
+                           "8664  entry point (x86-64): FilterMain", "mxsz  largest image: 30000 rows x 30000 columns"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+TEST_F(IffhostTest, InfoPrintsExactlyTheDescription) {
+  spill("small.iff", smallIlbm());
+  const Result r = iffhost("info " + file("small.iff"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "width: 4\nheight: 2\nmode: indexed\nchannels: 1\nbits: 8\nalpha: none\n"
+            "resolution: 72.0000 72.0000\n");
+  EXPECT_TRUE(r.err.empty());
+}
+
+TEST_F(IffhostTest, AFailureIsOneLineOnStderrEndingInTheCode) {
+  spill("cat.iff", {'n', 'o', 't', ' ', 'I', 'F', 'F', '!', 0, 0, 0, 0});
+  const Result r = iffhost("info " + file("cat.iff"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_EQ(r.err, "iffhost: " + file("cat.iff") + ": not a readable IFF image (-30501)\n");
+}
+
+TEST_F(IffhostTest, ReadSavesThePictureAndAFailedReadLeavesNoFile) {
+  spill("small.iff", smallIlbm());
+  Result r = iffhost("read " + file("small.iff") + " " + file("small.pam"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string pixels = std::string("\0\0\xFF\0\xFF\0\xFF\0\0\0\0\0", 12) + std::string(12, '\0');
+  EXPECT_EQ(slurp(file("small.pam")),
+            "P7\nWIDTH 4\nHEIGHT 2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" + pixels);
+
+  // The body ends a row early.
+  testiff::Bytes cut = smallIlbm(4, 3);
+  spill("cut.iff", cut);
+  r = iffhost("read " + file("cut.iff") + " " + file("cut.png"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("(-19)"), std::string::npos) << r.err;
+  EXPECT_EQ(filesInDir(), (std::vector<std::string>{"cut.iff", "small.iff", "small.pam"}));
+}
+
+// A 24-plane picture header with a few body bytes.
+testiff::Bytes trueColourIlbm(uint16_t width, uint16_t height) {
+  testiff::Bmhd h;
+  h.width = width, h.height = height, h.planes = 24;
+  return testiff::group("FORM", "ILBM", testiff::concat({testiff::bmhd(h), testiff::chunk("BODY", {1, 2, 3, 4})}));
+}
+
+// A tiny file claiming 30000 x 30000 true-colour pixels (2.7 GB) is refused
+// before any pixel is decoded, with a clear message; info still describes it.
+TEST_F(IffhostTest, RefusesAnImageAboveTheLimit) {
+  spill("huge.iff", trueColourIlbm(30000, 30000));
+  const Result info = iffhost("info " + file("huge.iff"));
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("width: 30000\nheight: 30000\n"), std::string::npos);
+
+  const Result r = iffhost("read " + file("huge.iff") + " " + file("huge.pam"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--max-image-bytes"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(-108)\n"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(file("huge.pam")));
+
+  spill("small.iff", smallIlbm());
+  const Result tight = iffhost("--max-image-bytes 7 read " + file("small.iff") + " " + file("small.pam"));
+  EXPECT_EQ(tight.status, 1);
+  EXPECT_NE(tight.err.find("(-108)"), std::string::npos) << tight.err;
+}
+
+TEST_F(IffhostTest, WritesAndEstimatesADocument) {
+  spill("in.ppm", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 1, 2, 3, 4, 5, 6});
+  const Result est = iffhost("estimate " + file("in.ppm"));
+  ASSERT_EQ(est.status, 0) << est.err;
+  EXPECT_NE(est.out.find("low: "), std::string::npos);
+  EXPECT_NE(est.out.find("\nhigh: "), std::string::npos);
+
+  const Result w = iffhost("write " + file("in.ppm") + " " + file("out.iff"));
+  ASSERT_EQ(w.status, 0) << w.err;
+  const Result back = iffhost("read " + file("out.iff") + " " + file("back.ppm"));
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(slurp(file("back.ppm")), slurp(file("in.ppm")).replace(0, 10, "P6\n2 1\n255"));
+}
+
+TEST_F(IffhostTest, AFailedWriteLeavesNoFile) {
+  spill("in.ppm", {'P', '6', ' ', '2', ' ', '1', ' ', '2', '5', '5', '\n', 1, 2, 3, 4, 5, 6});
+  const Result r = iffhost("write " + file("in.ppm") + " /dev/full/out.iff");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("iffhost: /dev/full/out.iff: "), std::string::npos) << r.err;
+  const Result big = iffhost("write " + file("in.ppm") + " " + file("out.iff") + " --max-image-bytes 5");
+  EXPECT_EQ(big.status, 1);
+  EXPECT_NE(big.err.find("(-108)"), std::string::npos) << big.err;
+  EXPECT_EQ(filesInDir(), std::vector<std::string>{"in.ppm"});
+}
+
+}  // namespace
+
+#endif  // _WIN32
