@@ -55,7 +55,13 @@ bool continueLoop(Host& host, Tracker& t, int16_t next, Before before, After aft
     }
     if (!before()) return false;
     ++t.out.continueCalls;
-    if (!t.check(next, host.call(next))) return false;
+    host.lastRefusal.clear();
+    if (!t.check(next, host.call(next))) {
+      // A block the host refused during the call is the reason in words.
+      if (t.out.hostError.empty() && !host.lastRefusal.empty())
+        t.out.hostError = "the host refused a block: " + host.lastRefusal;
+      return false;
+    }
     if (host.params().pixelData != nullptr && !after()) return false;
   }
   return true;
@@ -106,7 +112,7 @@ Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& optio
           [&] {
             // Planar reads: the step left its rows in the block for the host.
             const int16_t r = host.applyBlock();
-            if (r != 0) t.hostStop(kRead.next, r, host.ledger.problems.back());
+            if (r != 0) t.hostStop(kRead.next, r, "the host refused a block: " + host.lastRefusal);
             return r == 0;
           });
     }
@@ -182,7 +188,7 @@ WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef
               // The host fills the rows the plug-in described before it asks
               // for them to be written.
               const int16_t r = host.fillBlock();
-              if (r != 0) t.hostStop(kWrite.next, r, host.ledger.problems.back());
+              if (r != 0) t.hostStop(kWrite.next, r, "the host refused a block: " + host.lastRefusal);
               return r == 0;
             },
             [] { return true; });

@@ -104,6 +104,19 @@ bool above16BitRange(const uint8_t* samples, size_t count) {
   return false;
 }
 
+// One channel of one row: `count` samples of N bytes, `blockStep` apart in
+// the block and `hostStep` apart in the image row.
+template <size_t N>
+void moveChannel(uint8_t* block, int64_t blockStep, uint8_t* host, size_t hostStep, uint32_t count,
+                 bool intoImage) {
+  for (uint32_t c = 0; c < count; ++c, block += blockStep, host += hostStep) {
+    if (intoImage)
+      std::memcpy(host, block, N);
+    else
+      std::memcpy(block, host, N);
+  }
+}
+
 // Samples of 1 or 2 bytes, any strides, any channel map.
 void moveSamples(const FormatParams& p, Image& image, bool intoImage, const Area& a, uint32_t nk,
                  size_t sampleBytes, TransferResult& result, Coverage* coverage) {
@@ -130,15 +143,10 @@ void moveSamples(const FormatParams& p, Image& image, bool intoImage, const Area
         const size_t h = static_cast<size_t>(p.channelMap[p.firstChannel + static_cast<int32_t>(k)]);
         uint8_t* from = block + static_cast<int64_t>(k) * p.channelStride;
         uint8_t* to = row + h * sampleBytes;
-        const size_t hostStep = hostChannels * sampleBytes;
-        for (uint32_t c = 0; c < a.cols; ++c) {
-          uint8_t* sample = from + static_cast<int64_t>(c) * p.sampleStride;
-          if (intoImage)
-            std::memcpy(to, sample, sampleBytes);
-          else
-            std::memcpy(sample, to, sampleBytes);
-          to += hostStep;
-        }
+        if (sampleBytes == 1)
+          moveChannel<1>(from, p.sampleStride, to, hostChannels, a.cols, intoImage);
+        else
+          moveChannel<2>(from, p.sampleStride, to, hostChannels * 2, a.cols, intoImage);
       }
       if (intoImage && sampleBytes == 2) {
         // Check the samples now in the image, one row of the area.

@@ -241,7 +241,10 @@ int16_t Host::transfer(bool intoImage, bool hostDriven) {
   log.exchanges.push_back({p.areaTop, p.areaLeft, p.areaBottom, p.areaRight, p.firstChannel,
                            p.lastChannel, p.sampleStride, p.rowStride, p.channelStride, r.code,
                            p.sampleBits, hostDriven});
-  if (r.code != 0) problem("exchange refused: " + r.error);
+  if (r.code != 0) {
+    lastRefusal = r.error;
+    problem("exchange refused: " + r.error);
+  }
   if (r.sampleAboveRange && !state_->reportedRange) {
     state_->reportedRange = true;
     problem("a 16-bit sample above the host's range 0..32768 was handed over");

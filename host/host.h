@@ -161,6 +161,10 @@ class Host {
   int16_t applyBlock();
   int16_t fillBlock();
 
+  // Why the host last refused a block, or empty; drivers clear it before a
+  // continue call so that a failure it caused can be told in words.
+  std::string lastRefusal;
+
   // Samples of `image` that no exchange has set since takeImageDescription.
   uint64_t unsetSamples() const;
 

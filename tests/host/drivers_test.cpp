@@ -93,7 +93,7 @@ struct FakeReader {
     int16_t result = 0;
     for (int y = 0; y < height && result == 0; ++y) {
       fillRow(rows, y, true);
-      p.areaTop = static_cast<int16_t>(y), p.areaBottom = static_cast<int16_t>(y + 1);
+      p.areaTop = static_cast<int16_t>(y), p.areaBottom = static_cast<int16_t>(y + (overrunBlock ? 3 : 1));
       result = p.exchangePixels();
     }
     p.pixelData = nullptr;
@@ -167,6 +167,18 @@ TEST(ReadDriver, StopsAtTheFirstFailureAndStillFinishes) {
     EXPECT_EQ(out.ledger.buffersHeld, 0u);
     EXPECT_EQ(out.ledger.handlesHeld, 0u);
   }
+}
+
+// The plug-in reports the host's refusal; the host says why in words.
+TEST(ReadDriver, NamesTheBlockItRefusedDuringAStep) {
+  FakeReader f;
+  f.tiled = true;
+  f.overrunBlock = true;  // a three-row tile in a two-row buffer
+  const Outcome out = read(f);
+  EXPECT_EQ(out.result, -30500);
+  EXPECT_EQ(out.failedSelector, 3);
+  EXPECT_NE(out.hostError.find("refused a block"), std::string::npos) << out.hostError;
+  EXPECT_EQ(out.log.selectors, (Selectors{1, 2, 3, 4}));
 }
 
 // A tiny file may claim 65535 x 65535 pixels: the host refuses before the

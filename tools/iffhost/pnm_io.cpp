@@ -219,7 +219,17 @@ bool readPnm(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileErr
   std::vector<uint32_t> row;
   std::vector<uint8_t> raw;
   const uint32_t depth = static_cast<uint32_t>(h.depth);
+  // Raw rows already in the document's layout are read straight into it.
+  const bool direct = h.form == '4' || ((h.form == '5' || h.form == '6' || h.form == '7') && m == 255 &&
+                                        h.kind != Kind::pamBitmap && depth == static_cast<uint32_t>(im.channels));
+  const size_t channels = static_cast<size_t>(im.channels);
   for (int32_t y = 0; y < im.height; ++y) {
+    uint8_t* out = im.row(y);
+    if (direct) {
+      if (std::fread(out, 1, im.rowBytes(), file) != im.rowBytes())
+        return fail(error, kBadInput, "the file ends early");
+      continue;
+    }
     if (!readRow(s, h, row, raw)) return fail(error, kBadInput, "the file ends early or holds a bad sample");
     for (uint32_t v : row)
       if (v > m) return fail(error, kBadInput, "a sample above MAXVAL " + std::to_string(m));
@@ -229,12 +239,16 @@ bool readPnm(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileErr
         im.setSample(x, y, 0, h.kind == Kind::pbm ? px[0] : px[0] == 0);
         continue;
       }
-      for (int32_t c = 0; c < im.channels; ++c) {
+      for (size_t c = 0; c < channels; ++c) {
         // Gray files fill every colour channel; alpha is the file's last sample.
-        uint32_t v;
-        if (c == 3) v = px[depth - 1];
-        else v = depth >= 3 ? px[c] : px[0];
-        im.setSample(x, y, c, wide ? to16(v) : to8(v));
+        const uint32_t v = c == 3 ? px[depth - 1] : depth >= 3 ? px[c] : px[0];
+        const size_t at = static_cast<size_t>(x) * channels + c;
+        if (wide) {
+          const uint16_t w = static_cast<uint16_t>(to16(v));
+          std::memcpy(out + 2 * at, &w, 2);
+        } else {
+          out[at] = static_cast<uint8_t>(to8(v));
+        }
       }
     }
   }
