@@ -1,10 +1,5 @@
 // The bundled sample picture: the committed file is what its generator
 // makes, and it opens through the plug-in.
-// GCC 12 misreads the builder's vector inserts once they are inlined here
-// and reports overflows that cannot happen.
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-
 #include <gtest/gtest.h>
 
 #include <fstream>

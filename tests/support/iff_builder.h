@@ -22,7 +22,10 @@ inline void putBE32(Bytes& b, uint32_t v) {
   putBE16(b, v >> 16);
   putBE16(b, v & 0xFFFF);
 }
-inline void putId(Bytes& b, const char* id) { b.insert(b.end(), id, id + 4); }
+// Byte by byte: GCC 12 misreports a range insert into an empty vector here.
+inline void putId(Bytes& b, const char* id) {
+  for (int i = 0; i < 4; ++i) b.push_back(uint8_t(id[i]));
+}
 inline void putBytes(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
 
 // A chunk: identifier, length, data, then zero bytes up to `align`.
