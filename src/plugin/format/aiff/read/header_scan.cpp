@@ -3,7 +3,9 @@
 // Containers are walked, not skipped, until an image form turns up:
 //
 //   "CAT " len type  { chunks }          entered: the walk goes on inside
+//   "LIST" len type  { "PROP"s, chunks } entered like "CAT "; its "PROP"s skipped
 //   "FORM" len "ILBM" { chunks }         planar image form (2-byte alignment)
+//   "FORM" len "PBM " { chunks }         chunky image form: one byte per pixel
 //   "FORM" len other  { chunks }         entered
 //   "FOR4" len "CIMG" { chunks }         tiled image form (4-byte alignment)
 //   "FOR4" len other  { chunks }         entered
@@ -14,6 +16,8 @@
 //   "BMHD" 20:  width:16 height:16 x:16 y:16 planes:8 masking:8
 //               compression:8 pad:8 transparent:16 aspectX:8 aspectY:8
 //               pageWidth:16 pageHeight:16
+//               planes 1-8, 24 or 32 (a chunky picture: 1-8); masking 0-3,
+//               1 being a mask plane (not in a chunky picture); compression 0-1
 //   "DEST" 8:   depth:8 pad:8 planePick:16 planeOnOff:16 planeMask:16
 //   "CAMG" 4:   display mode:32 (0x800 hold-and-modify, 0x80 extra half-brite)
 //   "CMAP" n:   colours, read later; only its position is noted
@@ -34,6 +38,8 @@
 namespace {
 
 constexpr uint32_t kIdCamg = 0x43414D47;  // "CAMG"
+constexpr uint32_t kIdList = 0x4C495354;  // "LIST"
+constexpr uint32_t kIdPbm = 0x50424D20;   // "PBM ", a chunky picture
 constexpr uint32_t kBmhdLength = 20;
 constexpr uint32_t kDestLength = 8;
 constexpr uint32_t kCamgLength = 4;
@@ -122,7 +128,10 @@ void readBmhd(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
   uint8_t masking = readByte(globals);
   uint8_t compression = readByte(globals);
   if (globals->result != 0) return;
-  if (!((planes >= 1 && planes <= 8) || planes == 24) || masking > 3 || compression > 1) {
+  // A chunky picture is indexed and has no room for a mask plane.
+  bool planesKnown = (planes >= 1 && planes <= 8) ||
+                     (!globals->isChunky && (planes == 24 || planes == 32));
+  if (!planesKnown || masking > 3 || compression > 1 || (globals->isChunky && masking == 1)) {
     globals->result = errCannotRead;
     return;
   }
@@ -322,19 +331,24 @@ void readImageForm(PluginGlobals* globals, HeaderInfo* header) {
 // the file stands inside one, just past its type.
 bool findImageForm(PluginGlobals* globals) {
   for (;;) {
-    int16_t code = readChunkCode(globals);
+    uint32_t identifier = readBE32(globals);
     if (globals->result != 0) return false;
-    if (code == chunkCat) {
+    int16_t code = chunkCodeOf(identifier);
+    if (code == chunkCat || identifier == kIdList) {
       globals->result = setFilePosition(globals->params->fileRef, kSeekFromCurrent, 8);
       if (globals->result != 0) return false;
       continue;
     }
     if (code == chunkForm || code == chunkFor4) {
       readBE32(globals);  // the form's length is not used
-      int16_t type = readChunkCode(globals);
+      uint32_t type = readBE32(globals);
       if (globals->result != 0) return false;
       globals->isTiled = code == chunkFor4 ? 1 : 0;
-      if (type == (globals->isTiled ? chunkCimg : chunkIlbm)) return true;
+      if (type == chunkIdentifier(globals->isTiled ? chunkCimg : chunkIlbm)) return true;
+      if (!globals->isTiled && type == kIdPbm) {
+        globals->isChunky = 1;
+        return true;
+      }
       continue;  // another type: go on inside it
     }
     uint32_t lengthAt = filePosition(globals);

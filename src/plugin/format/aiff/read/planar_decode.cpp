@@ -11,8 +11,12 @@
 // A plane row holds one bit per pixel, the leftmost pixel in the top bit.
 // Pixel x's value has bit p from plane p: an index for 1 to 8 planes, red,
 // green and blue bytes from planes 0-7, 8-15 and 16-23 for 24 planes, a
-// hold-and-modify code for HAM pictures. ByteRun1 bodies are packed as one
-// stream across plane rows and image rows.
+// hold-and-modify code for HAM pictures; 32 planes add alpha from planes
+// 24-31. ByteRun1 bodies are packed as one stream across plane rows and image
+// rows.
+//
+// A chunky picture ("PBM ") stores each row as width index bytes padded to an
+// even length, in place of the plane rows; it is packed the same way.
 //
 // Each step fetches the worst-case packed size of its rows, unpacks what it
 // needs and moves bodyOffset past the bytes it used, so the next step seeks
@@ -166,7 +170,9 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
     const uint8_t* source = globals->planeRowsBuf.address + static_cast<uint64_t>(r) * rowPlaneBytes;
     uint8_t* destination =
         globals->pixelRowsBuf.address + static_cast<int64_t>(r) * params->rowStride;
-    if (globals->isHam) {
+    if (globals->isChunky) {
+      memcpy(destination, source, header->width);
+    } else if (globals->isHam) {
       // The set-up takes no picture of more than 8 planes as hold-and-modify,
       // so the codes are one byte per pixel and fit hamRowBuf.
       planarToChunky(source, globals->hamRowBuf.address, width, planeCount,

@@ -7,9 +7,13 @@
 //
 // Colour modes chosen:
 //   hold-and-modify                      RGB, 3 channels of 8 bits
-//   24 (or 32) planes, or 16-bit tiles   RGB or RGB16, 3 or 4 channels
+//   24 or 32 planes, or 16-bit tiles     RGB or RGB16, 3 or 4 channels (the
+//                                        fourth is alpha)
 //   one plane, black-and-white palette   bitmap, the plane rows themselves
-//   anything else                        indexed
+//   anything else                        indexed (a chunky picture always)
+//
+// A chunky picture ("PBM ") stores each row as width bytes padded to an even
+// length; that row takes the place of the plane rows in all the sizing.
 //
 // Buffers (bytes), each taken only when the picture needs it:
 //   pixelRowsBuf   rowStride x rowsPerChunk                    not bitmap
@@ -59,6 +63,7 @@ uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header) {
 // 16-colour map on 6 destination planes means hold-and-modify. Codes are one
 // byte per pixel, so a body of more than 8 planes is never taken as one.
 uint8_t decideHam(const PluginGlobals* globals, const HeaderInfo* header, uint16_t colorCount) {
+  if (globals->isChunky) return 0;
   if (globals->hasDisplayMode)
     return (globals->displayMode & kCamgHam) &&
                    (header->planeCount == 6 || header->planeCount == 8)
@@ -77,7 +82,7 @@ void choosePalettePath(PluginGlobals* globals, const HeaderInfo* header) {
   params->lastChannel = 0;
   params->sampleStride = 1;
   params->rowStride = static_cast<int32_t>(header->width);
-  if (header->fileDepth != 1 || globals->planesPerRow != 1) return;
+  if (globals->isChunky || header->fileDepth != 1 || globals->planesPerRow != 1) return;
   bool whiteThenBlack = params->paletteRed[0] == 255 && params->paletteGreen[0] == 255 &&
                         params->paletteBlue[0] == 255 && params->paletteRed[1] == 0 &&
                         params->paletteGreen[1] == 0 && params->paletteBlue[1] == 0;
@@ -101,15 +106,16 @@ void chooseColorPath(PluginGlobals* globals, const HeaderInfo* header) {
   if (!globals->isHam && header->planeCount >= 24)
     channels = static_cast<int16_t>(header->planeCount / (wide ? 16 : 8));
   params->transparentIndex = 0x0000FFFF;
+  // The fourth channel is alpha unless the host has named its own.
+  if (channels > 3 && params->alphaChannel == -1) {
+    params->alphaChannel = 3;
+    params->alphaMode = 0;
+  }
   if (globals->isTiled) {
     // Tiles hold their colour channels in reverse: blue, green, red or
     // alpha, blue, green, red.
     for (int16_t k = 0; k < channels; ++k)
       params->channelMap[k] = static_cast<int16_t>(channels - 1 - k);
-    if (channels > 3 && params->alphaChannel == -1) {
-      params->alphaChannel = 3;
-      params->alphaMode = 0;
-    }
     globals->colorChannels = channels;
     if (globals->hasDepth) ++channels;
     globals->hostChannels = channels;
@@ -122,14 +128,25 @@ void chooseColorPath(PluginGlobals* globals, const HeaderInfo* header) {
   params->rowStride = channels * params->channelStride * static_cast<int32_t>(header->width);
 }
 
+// An indexed picture whose header names a transparent colour (masking 2)
+// that its planes can address shows that entry transparent.
+void noteTransparentColor(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  if (params->colorMode != kModeIndexed || header->masking != 2 || header->planeCount > 8) return;
+  if (globals->transparentColor < (1u << header->planeCount))
+    params->transparentIndex = globals->transparentColor;
+}
+
 // Steps 6 to 8.
 void chooseColorMode(PluginGlobals* globals, const HeaderInfo* header) {
   bool colour = globals->isHam || header->planeCount == 24 || header->planeCount == 32 ||
                 header->wideSamples == 1;
-  if (colour)
+  if (colour) {
     chooseColorPath(globals, header);
-  else
+  } else {
     choosePalettePath(globals, header);
+    noteTransparentColor(globals, header);
+  }
 }
 
 // Step 10: size, empty full-width area and resolution. 72 dpi on the axis
@@ -153,7 +170,8 @@ void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
 // 32768 or more counts as negative and 65536 as 0; the step is then one row.
 void sizeSteps(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
-  uint32_t planeRowBytes = ((header->width + 15) >> 3) & ~1u;
+  uint32_t planeRowBytes = globals->isChunky ? (header->width + 1) & ~1u
+                                             : ((header->width + 15) >> 3) & ~1u;
   uint32_t packedRowLimit = planeRowBytes + (planeRowBytes >> 7) + 1;
   uint32_t planes = static_cast<uint32_t>(globals->planesPerRow);
   globals->planeRowBytes = planeRowBytes;
@@ -234,7 +252,8 @@ void startRead(PluginGlobals* globals) {
 
   uint16_t colorCount = loadPalette(globals, header);
   globals->planesPerRow =
-      static_cast<int16_t>(header->planeCount + (header->masking == 1 ? 1 : 0));
+      globals->isChunky ? 1
+                        : static_cast<int16_t>(header->planeCount + (header->masking == 1 ? 1 : 0));
   globals->isHam = decideHam(globals, header, colorCount);
   chooseColorMode(globals, header);
   uint32_t modeBit = 1u << params->colorMode;
