@@ -1,0 +1,130 @@
+// Planar pictures made by ppmtoilbm (and a few made here), opened by
+// `iffhost read` and compared pixel for pixel with ilbmtoppm and ffmpeg.
+//
+// Oracles, by kind of picture: ilbmtoppm for indexed, bitmap, 24-plane and
+// masked pictures (it ignores the mask for the colours, as we do); ffmpeg for
+// hold-and-modify and extra half-brite. ilbmtoppm starts hold-and-modify rows
+// from black and keeps the low bits of a modified component, where our rule
+// starts from palette entry 0 and repeats the bits, as ffmpeg does.
+#include <gtest/gtest.h>
+
+#include "peers/planar_peer_support.h"
+#include "read/ilbm_fixtures.h"
+
+namespace planarpeers {
+namespace {
+
+enum class Oracle { ilbmtoppm, ffmpeg };
+
+struct PeerCase {
+  const char* name;
+  std::string makeInput;  // a shell pipeline writing a PNM to stdout
+  std::string options;    // for ppmtoilbm
+  Oracle oracle;
+  const char* mode;       // the mode line iffhost info must print
+};
+
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
+
+std::string poles(int w, int h) {
+  return "ppmpat -randomseed 5 -poles " + std::to_string(w) + " " + std::to_string(h);
+}
+std::string quantised(int w, int h, int colours) {
+  return poles(w, h) + " | pnmquant " + std::to_string(colours);
+}
+
+std::string oracleCommand(Oracle oracle, const std::string& in, const std::string& out) {
+  if (oracle == Oracle::ilbmtoppm) return "ilbmtoppm " + shellQuoted(in) + " > " + shellQuoted(out);
+  return "ffmpeg -v error -y -i " + shellQuoted(in) + " -frames:v 1 -pix_fmt rgb24 -c:v ppm -f image2 " +
+         shellQuoted(out);
+}
+
+bool havePeers(Oracle oracle) {
+  return haveProgram("ppmtoilbm") && haveProgram("ppmpat") && haveProgram("pnmquant") &&
+         haveProgram(oracle == Oracle::ilbmtoppm ? "ilbmtoppm" : "ffmpeg");
+}
+
+std::string iffhost() { return shellQuoted(IFFHOST_PATH); }
+
+std::string infoOf(const std::string& file) {
+  std::string out = file + ".info";
+  if (!run(iffhost() + " info " + shellQuoted(file) + " > " + shellQuoted(out))) return "";
+  std::ifstream in(out);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Our reading of `file` against the oracle's; empty when they agree.
+std::string compareWithPeer(const ScratchDir& dir, const std::string& file, Oracle oracle) {
+  std::string ours = dir.file("ours.pam"), theirs = dir.file("theirs.ppm");
+  if (!run(iffhost() + " read --quiet " + shellQuoted(file) + " " + shellQuoted(ours)))
+    return "iffhost read failed";
+  if (!run(oracleCommand(oracle, file, theirs))) return "the peer failed";
+  return firstDifference(readNetpbm(ours), readNetpbm(theirs));
+}
+
+class PeerPicture : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(PeerPicture, MatchesThePeerPixelForPixel) {
+  const PeerCase& c = GetParam();
+  if (!havePeers(c.oracle)) GTEST_SKIP() << "netpbm or ffmpeg is not installed";
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::string in = dir.file("in.pnm"), file = dir.file("picture.iff");
+  ASSERT_TRUE(run("( " + c.makeInput + " ) > " + shellQuoted(in)));
+  if (c.options.find("-maskfile") != std::string::npos) {
+    ASSERT_TRUE(run("pbmmake -g 61 47 > " + shellQuoted(dir.file("mask.pbm"))));
+  }
+  std::string options = c.options;
+  size_t at = options.find("MASK");
+  if (at != std::string::npos) options.replace(at, 4, shellQuoted(dir.file("mask.pbm")));
+  ASSERT_TRUE(run("ppmtoilbm " + options + " " + shellQuoted(in) + " > " + shellQuoted(file)));
+  EXPECT_NE(infoOf(file).find(std::string("mode: ") + c.mode + "\n"), std::string::npos) << infoOf(file);
+  EXPECT_EQ(compareWithPeer(dir, file, c.oracle), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ppmtoilbm, PeerPicture,
+    ::testing::Values(
+        PeerCase{"TwoColours", quantised(61, 47, 2), "", Oracle::ilbmtoppm, "indexed"},
+        PeerCase{"SevenColours", quantised(61, 47, 7), "", Oracle::ilbmtoppm, "indexed"},
+        PeerCase{"SixteenColours", quantised(64, 40, 16), "", Oracle::ilbmtoppm, "indexed"},
+        PeerCase{"ThirtyTwoColours", quantised(99, 31, 32), "", Oracle::ilbmtoppm, "indexed"},
+        PeerCase{"ThirtyTwoColoursFfmpeg", quantised(99, 31, 32), "", Oracle::ffmpeg, "indexed"},
+        PeerCase{"EightPlanesForced", quantised(77, 20, 20), "-fixplanes 8", Oracle::ilbmtoppm, "indexed"},
+        PeerCase{"Uncompressed", quantised(61, 47, 12), "-cmethod none", Oracle::ilbmtoppm, "indexed"},
+        PeerCase{"BitmapWhiteFirst", "pbmmake -g 61 47", "", Oracle::ilbmtoppm, "bitmap"},
+        PeerCase{"BitmapBlackFirst", "pgmramp -lr 61 47 | pgmtopbm -fs", "", Oracle::ilbmtoppm, "bitmap"},
+        PeerCase{"TwentyFourPlanes", poles(61, 47), "-24force", Oracle::ilbmtoppm, "rgb"},
+        PeerCase{"TwentyFourPlanesFfmpeg", poles(61, 47), "-24force", Oracle::ffmpeg, "rgb"},
+        PeerCase{"TwentyFourPlanesRaw", poles(33, 9), "-24force -cmethod none", Oracle::ilbmtoppm, "rgb"},
+        PeerCase{"Masked", quantised(61, 47, 7), "-maskfile MASK", Oracle::ilbmtoppm, "indexed"},
+        PeerCase{"MaskedRaw", quantised(61, 47, 7), "-maskfile MASK -cmethod none", Oracle::ilbmtoppm, "indexed"},
+        PeerCase{"MaskedTwentyFourPlanes", poles(61, 47), "-24force -maskfile MASK", Oracle::ilbmtoppm, "rgb"},
+        PeerCase{"HamSix", poles(61, 47), "-ham6", Oracle::ffmpeg, "rgb"},
+        PeerCase{"HamSixWide", poles(333, 17), "-ham6 -cmethod none", Oracle::ffmpeg, "rgb"},
+        PeerCase{"HamEight", poles(61, 47), "-ham8", Oracle::ffmpeg, "rgb"},
+        PeerCase{"HalfBriteFlag", quantised(61, 47, 30), "-camg 80 -fixplanes 6", Oracle::ffmpeg, "indexed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ppmtoilbm's half-brite files use only their first colours; this one uses
+// all 64 entries, the upper 32 as halved copies of the lower.
+TEST(PeerPicture, HalfBriteEntriesMatchFfmpeg) {
+  if (!haveProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  std::vector<uint32_t> values(64 * 4);
+  for (size_t i = 0; i < values.size(); ++i) values[i] = uint32_t(i % 64);
+  testiff::Bmhd h;
+  h.width = 64;
+  h.height = 4;
+  h.planes = 6;
+  h.compression = 1;
+  h.pad = 0x80;
+  testiff::Bytes body = planartest::packBody(planartest::planarBody(values, 64, 4, 6), 8);
+  testiff::Bytes bytes = planartest::ilbmFile(h, planartest::distinctColours(32), body, planartest::camg(0x80));
+  ScratchDir dir;
+  std::string file = dir.file("ehb.iff");
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  EXPECT_EQ(compareWithPeer(dir, file, Oracle::ffmpeg), "");
+}
+
+}  // namespace
+}  // namespace planarpeers
