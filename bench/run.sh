@@ -1,0 +1,281 @@
+#!/usr/bin/env bash
+# One command for every speed and memory figure, side by side with peers:
+#
+#   1. builds the "bench" preset (Release: aiff, iffhost, the benchmarks);
+#   2. makes the large inputs once (bench/make_inputs.sh);
+#   3. runs every other bench/*.sh whole-process script found, as it is;
+#   4. times iffhost against the peers on the same inputs (hyperfine, one
+#      run of all commands of a case; medians), the in-process benchmarks
+#      (Google Benchmark, median of the repetitions) and the memory check;
+#   5. prints one table of those figures with the speed issue's targets and
+#      a pass/FAIL mark on each.
+#
+#   bench/run.sh [--runs N] [--no-build] [--no-scripts] [--size N]
+#     --runs N      runs per whole-process figure and repetitions in process
+#                   (default 5, or $RUNS)
+#     --no-build    use the build as it is
+#     --no-scripts  skip step 3
+#     --size N      side of the memory check's images (default 30000)
+#
+# Exit status 0 when every target passes, 1 otherwise. Outputs go to tmpfs;
+# inputs are read from the page cache. The machine may be shared: the
+# figures are medians, but a loaded machine still shows in them (the load
+# average is printed).
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/bench
+runs=${RUNS:-5}
+do_build=1
+do_scripts=1
+memory_size=30000
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --no-build) do_build=0; shift ;;
+    --no-scripts) do_scripts=0; shift ;;
+    --size) memory_size=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+for tool in cmake hyperfine jq awk timeout; do
+  command -v "$tool" > /dev/null || { echo "run.sh: missing tool: $tool" >&2; exit 1; }
+done
+
+scratch_base=/tmp
+[[ -d /dev/shm && -w /dev/shm ]] && scratch_base=/dev/shm
+work=$(mktemp -d "$scratch_base/aiff-run-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+log=$work/log
+
+section() { printf '\n== %s\n' "$*"; }
+
+# ---- 1. build ---------------------------------------------------------------
+if [[ $do_build == 1 ]]; then
+  section "building the bench preset"
+  if ! (cd "$root" && cmake --preset bench > "$log" 2>&1 && cmake --build --preset bench -j8 >> "$log" 2>&1); then
+    tail -30 "$log"
+    echo "run.sh: the build failed" >&2
+    exit 1
+  fi
+  echo "built in $build"
+fi
+iffhost=$build/bin/iffhost
+have_iffhost=0
+[[ -x $iffhost ]] && have_iffhost=1
+
+# ---- 2. inputs --------------------------------------------------------------
+section "inputs"
+inputs=$("$root/bench/make_inputs.sh") || { echo "run.sh: making the inputs failed" >&2; exit 1; }
+echo "$inputs"
+export BENCH_INPUTS=$inputs RUNS=$runs
+
+# ---- 3. the whole-process scripts of the other issues ---------------------
+if [[ $do_scripts == 1 ]]; then
+  for expected in planar_read.sh tiled_read.sh tiled_write.sh; do
+    [[ -f $root/bench/$expected ]] || { section "bench/$expected"; echo "skipped: not in this tree yet"; }
+  done
+  for script in "$root"/bench/*.sh; do
+    name=$(basename "$script")
+    [[ $name == run.sh || $name == make_inputs.sh ]] && continue
+    section "bench/$name"
+    if [[ $have_iffhost == 0 ]]; then
+      echo "skipped: $iffhost is not built"
+      continue
+    fi
+    timeout 1800 bash "$script" "$build" 2>&1 || echo "(bench/$name exited with status $?)"
+  done
+fi
+
+# ---- 4. measurements for the table ----------------------------------------
+rows=()          # "label|ours|peer|ratio|target|mark"
+failures=0
+row() { rows+=("$1|$2|$3|$4|$5|$6"); [[ $6 == FAIL ]] && failures=$((failures + 1)); return 0; }
+pass_if() { awk -v a="$1" -v op="$2" -v b="$3" 'BEGIN { ok = (op == ">=") ? a >= b : a <= b; print ok ? "pass" : "FAIL" }'; }
+fmt() { awk -v v="$1" -v d="${2:-3}" 'BEGIN { printf "%.*f", d, v }'; }
+
+# Times one case: "name|command" pairs, the first being ours. Each command
+# runs once first (it must succeed; its output stays for size checks), then
+# hyperfine runs them all. Prints "name median" lines, or "name failed".
+time_case() {
+  local case=$1; shift
+  local args=() names=()
+  for pair in "$@"; do
+    local name=${pair%%|*} cmd=${pair#*|}
+    if ! timeout 120 bash -c "$cmd" > "$work/$case.$name.out" 2>&1; then
+      echo "$name failed $(head -c 300 "$work/$case.$name.out" | tr '\n' ' ')"
+      continue
+    fi
+    names+=("$name")
+    args+=(-n "$name" "$cmd")
+  done
+  [[ ${#names[@]} -eq 0 ]] && return
+  if ! hyperfine --warmup 1 --runs "$runs" --style none --export-json "$work/$case.json" \
+      "${args[@]}" > "$work/$case.hyperfine" 2>&1; then
+    for name in "${names[@]}"; do echo "$name failed hyperfine: $(tail -c 300 "$work/$case.hyperfine")"; done
+    return
+  fi
+  jq -r '.results[] | "\(.command) \(.median)"' "$work/$case.json"
+}
+
+section "whole process: iffhost against peers (median of $runs runs each)"
+declare -A median failed
+record() {  # reads time_case output for case $1
+  local case=$1 line name rest
+  while read -r name rest; do
+    if [[ $rest == failed* ]]; then
+      failed[$case.$name]=${rest#failed }
+      echo "  $case: $name failed: ${rest#failed }"
+    else
+      median[$case.$name]=$rest
+    fi
+  done
+}
+
+ilbm_cases=(planar24 planar8 ham6)
+for c in "${ilbm_cases[@]}"; do
+  in=$inputs/$c.iff
+  pairs=()
+  [[ $have_iffhost == 1 ]] && pairs+=("ours|'$iffhost' read '$in' '$work/$c.pam'")
+  pairs+=("ilbmtoppm|ilbmtoppm '$in' > '$work/$c.ilbmtoppm.ppm'")
+  pairs+=("ffmpeg|ffmpeg -v error -y -i '$in' -frames:v 1 -pix_fmt rgb24 -c:v ppm -f image2 '$work/$c.ffmpeg.ppm'")
+  record "$c" < <(time_case "$c" "${pairs[@]}")
+  echo "  $c done"
+done
+tiled_cases=(rgba8 rgba16)
+for c in "${tiled_cases[@]}"; do
+  in=$inputs/$c.iff
+  pairs=()
+  [[ $have_iffhost == 1 ]] && pairs+=("ours|'$iffhost' read '$in' '$work/read-$c.pam'")
+  # oiiotool writes no PAM; PPM keeps only R, G, B, which spares it work.
+  pairs+=("oiiotool|oiiotool '$in' -o '$work/read-$c.oiiotool.ppm'")
+  record "read-$c" < <(time_case "read-$c" "${pairs[@]}")
+  echo "  read $c done"
+
+  pairs=()
+  [[ $have_iffhost == 1 ]] && pairs+=("ours|'$iffhost' write '$inputs/$c.pam' '$work/write-$c.ours.iff'")
+  # The same pixels as uncompressed TIFF, since oiiotool reads no PAM.
+  pairs+=("oiiotool|oiiotool '$inputs/$c.tif' -o '$work/write-$c.oiiotool.iff'")
+  record "write-$c" < <(time_case "write-$c" "${pairs[@]}")
+  echo "  write $c done"
+done
+
+# A whole-process row: ours against one peer, the peer's time over ours.
+speed_row() {
+  local label=$1 case=$2 peer=$3 target=$4
+  local ours=${median[$case.ours]:-} theirs=${median[$case.$peer]:-}
+  if [[ $have_iffhost == 0 ]]; then
+    row "$label" "no iffhost" "${theirs:+$(fmt "$theirs") s}" "" ">= ${target}x" FAIL
+  elif [[ -z $ours || -z $theirs ]]; then
+    local why=${failed[$case.ours]:-${failed[$case.$peer]:-no figure}}
+    row "$label" "failed" "${theirs:+$(fmt "$theirs") s}" "" ">= ${target}x" FAIL
+    echo "  $label: ${why:0:200}"
+  else
+    local ratio
+    ratio=$(awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "%.2f", a / b }')
+    row "$label" "$(fmt "$ours") s" "$(fmt "$theirs") s" "${ratio}x" ">= ${target}x" "$(pass_if "$ratio" ">=" "$target")"
+  fi
+}
+
+# ---- in process -------------------------------------------------------------
+section "in process: the plug-in's share through FilterMain (median of $runs repetitions)"
+bench_json=$work/inprocess.json
+if [[ -x $build/bin/aiff_bench ]]; then
+  "$build/bin/aiff_bench" --inputs="$inputs" --benchmark_repetitions="$runs" \
+    --benchmark_report_aggregates_only=true --benchmark_out="$bench_json" \
+    --benchmark_out_format=json > "$work/inprocess.txt" 2>&1
+  # The medians, or the single runs when there is one repetition.
+  pattern='median|ERROR'
+  [[ $runs -le 1 ]] && pattern='.'
+  grep -E '^(read|write|memcpy)' "$work/inprocess.txt" | grep -E "$pattern" | sed 's/^/  /'
+else
+  echo "  $build/bin/aiff_bench is not built"
+fi
+
+# An in-process row: the plug-in's median share against memcpy of the image.
+inprocess_row() {
+  local name=$1 target=$2
+  local entry
+  entry=$([[ -f $bench_json ]] && jq -c --arg n "$name/manual_time" \
+    '[.benchmarks[] | select(.run_name == $n)]
+     | (map(select(.aggregate_name == "median"))[0] // map(select(.error_occurred == true))[0]
+        // map(select(.run_type == "iteration"))[0]) // empty' \
+    "$bench_json")
+  if [[ -z $entry ]]; then
+    row "in-process $name" "no figure" "" "" "${target:+<= ${target}x}" "$([[ -n $target ]] && echo FAIL || echo -)"
+    return
+  fi
+  if [[ $(jq -r '.error_occurred // false' <<< "$entry") == true ]]; then
+    row "in-process $name" "failed" "" "" "${target:+<= ${target}x}" "$([[ -n $target ]] && echo FAIL || echo -)"
+    echo "  $name: $(jq -r '.error_message' <<< "$entry" | head -c 200)"
+    return
+  fi
+  local ms copy ratio peak
+  ms=$(jq -r '.real_time' <<< "$entry")
+  copy=$(jq -r '.memcpy_ms' <<< "$entry")
+  ratio=$(jq -r '.x_memcpy' <<< "$entry")
+  peak=$(jq -r '.peak_bytes' <<< "$entry")
+  local mark=-
+  [[ -n $target ]] && mark=$(pass_if "$ratio" "<=" "$target")
+  row "in-process $name (peak $(awk -v b="$peak" 'BEGIN { printf "%.0f KB", b / 1024 }'))" \
+    "$(fmt "$ms" 1) ms" "memcpy $(fmt "$copy" 2) ms" "$(fmt "$ratio" 2)x" "${target:+<= ${target}x}" "$mark"
+}
+
+# ---- memory ---------------------------------------------------------------
+section "memory: $memory_size x $memory_size through hosts that keep no pixels"
+if [[ -x $build/bin/aiff_memory_check ]]; then
+  timeout 1800 "$build/bin/aiff_memory_check" --size="$memory_size" > "$work/memory.txt" 2>&1
+  sed 's/^/  /' "$work/memory.txt"
+else
+  echo "  $build/bin/aiff_memory_check is not built" | tee "$work/memory.txt"
+fi
+
+# ---- 5. the table -----------------------------------------------------------
+for c in "${ilbm_cases[@]}"; do
+  speed_row "read $c vs ilbmtoppm" "$c" ilbmtoppm 5
+  speed_row "read $c vs ffmpeg" "$c" ffmpeg 4
+done
+for c in "${tiled_cases[@]}"; do
+  speed_row "read tiled $c vs oiiotool" "read-$c" oiiotool 10
+done
+for c in "${tiled_cases[@]}"; do
+  speed_row "write $c vs oiiotool" "write-$c" oiiotool 10
+  ours_file=$work/write-$c.ours.iff theirs_file=$work/write-$c.oiiotool.iff
+  if [[ -f $ours_file && -f $theirs_file ]]; then
+    a=$(stat -c %s "$ours_file") b=$(stat -c %s "$theirs_file")
+    r=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')
+    row "write $c file size" "$a B" "$b B" "$r" "<= 1" "$(pass_if "$r" "<=" 1)"
+  else
+    row "write $c file size" "no file" "" "" "<= 1" FAIL
+  fi
+done
+inprocess_row read/planar24 4
+inprocess_row write/rgba8 4
+for name in read/planar8 read/ham6 read/tiled_rgba8 read/tiled_rgba16 write/rgba16; do
+  inprocess_row "$name" ""
+done
+memory_lines=$(grep -c '^memory ' "$work/memory.txt" || true)
+if [[ $memory_lines == 0 ]]; then
+  row "memory check" "no figure" "" "" "" FAIL
+fi
+while read -r _ name size peak limit _ mark rest; do
+  peak=${peak#peak_bytes=} limit=${limit#limit=}
+  [[ $mark == ok ]] && mark=pass || mark=FAIL
+  row "memory $name $size" "$(awk -v b="$peak" 'BEGIN { printf "%.0f KB", b / 1024 }')" "" "" \
+    "<= $(awk -v b="$limit" 'BEGIN { printf "%.0f KB", b / 1024 }')" "$mark"
+done < <(grep '^memory ' "$work/memory.txt")
+
+section "summary: $(uname -n), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg); ratios are peer / ours, ours / memcpy"
+table_line() { printf '%-46s %-14s %-18s %-9s %-11s %s\n' "$@"; }
+table_line figure ours "peer / limit" ratio target mark
+for r in "${rows[@]}"; do
+  IFS='|' read -r label ours peer ratio target mark <<< "$r"
+  table_line "$label" "$ours" "$peer" "$ratio" "$target" "$mark"
+done
+if [[ $failures -gt 0 ]]; then
+  echo "$failures target(s) not met"
+  exit 1
+fi
+echo "every target met"
