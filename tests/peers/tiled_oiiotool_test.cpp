@@ -10,6 +10,7 @@
 //  - 16-bit RGBA with run-length coding has the two bytes of alpha swapped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -70,6 +71,42 @@ bool dumpPixels(const std::string& path, int width, int height, Dump& out) {
 }
 
 uint32_t hostWide(uint32_t stored) { return (stored * 32768u + 32767u) / 65535u; }
+// What iffhost writes to a 16-bit PAM for a host value: the writer's mapping.
+uint32_t storedWide(uint32_t host) { return std::min<uint32_t>((host * 65535u + 16384u) >> 15, 65535u); }
+
+// A PAM as iffhost writes it: the header lines, then big-endian samples.
+struct Pam {
+  int width = 0, height = 0, depth = 0;
+  uint32_t maxval = 0;
+  std::vector<uint32_t> samples;
+  uint32_t at(int x, int y, int c) const {
+    return samples[(size_t(y) * size_t(width) + size_t(x)) * size_t(depth) + size_t(c)];
+  }
+};
+
+bool readPam(const std::string& path, Pam& pam) {
+  const std::vector<uint8_t> bytes = readBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t end = text.find("ENDHDR\n");
+  if (text.rfind("P7\n", 0) != 0 || end == std::string::npos) return false;
+  std::istringstream header(text.substr(3, end - 3));
+  for (std::string key; header >> key;) {
+    if (key == "WIDTH") header >> pam.width;
+    else if (key == "HEIGHT") header >> pam.height;
+    else if (key == "DEPTH") header >> pam.depth;
+    else if (key == "MAXVAL") header >> pam.maxval;
+    else header >> key;  // TUPLTYPE's value
+  }
+  const size_t bytesPerSample = pam.maxval > 255 ? 2 : 1;
+  const size_t count = size_t(pam.width) * size_t(pam.height) * size_t(pam.depth);
+  const size_t start = end + 7;
+  if (bytes.size() != start + count * bytesPerSample) return false;
+  pam.samples.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    pam.samples[i] = bytesPerSample == 2 ? (uint32_t(bytes[start + 2 * i]) << 8) | bytes[start + 2 * i + 1]
+                                         : bytes[start + i];
+  return true;
+}
 
 enum class Pattern { smooth, noise };
 
@@ -140,6 +177,39 @@ TEST_P(OiiotoolTiled, SamePixelsAsThePeer) {
           ASSERT_LE(ours > theirs ? ours - theirs : theirs - ours, 1u)
               << "oiiotool's decode at x " << x << " y " << y << " c " << ch;
         }
+      }
+}
+
+// `iffhost read` to PAM gives the same pixels: 8-bit as the source, 16-bit
+// within one step of it (the host's range holds half the stored values).
+TEST_P(OiiotoolTiled, IffhostReadGivesTheSamePixels) {
+  if (!haveOiiotool()) GTEST_SKIP() << "oiiotool not installed";
+  const PeerCase& c = GetParam();
+  TempDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string source = dir.file("source.tif"), iff = dir.file("peer.iff"), pamPath = dir.file("ours.pam");
+  ASSERT_TRUE(run(sourceCommand(c, source)));
+  ASSERT_TRUE(run("oiiotool '" + source + "'" + (c.rawTiles ? " --compression none" : "") + " -o '" + iff + "'"));
+  Dump truth;
+  ASSERT_TRUE(dumpPixels(source, c.width, c.height, truth));
+  ASSERT_TRUE(run(std::string("'") + IFFHOST_PATH + "' --quiet read '" + iff + "' '" + pamPath + "'"));
+  Pam pam;
+  ASSERT_TRUE(readPam(pamPath, pam));
+  ASSERT_EQ(pam.width, c.width);
+  ASSERT_EQ(pam.height, c.height);
+  ASSERT_EQ(pam.depth, c.channels);
+  ASSERT_EQ(pam.maxval, c.wide ? 65535u : 255u);
+  const int compared = c.alphaFaulty ? 3 : c.channels;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = 0; x < c.width; ++x)
+      for (int ch = 0; ch < compared; ++ch) {
+        const uint32_t stored = truth.at(x, y, ch), ours = pam.at(x, y, ch);
+        if (!c.wide) {
+          ASSERT_EQ(ours, stored) << "x " << x << " y " << y << " c " << ch;
+          continue;
+        }
+        ASSERT_EQ(ours, storedWide(hostWide(stored))) << "x " << x << " y " << y << " c " << ch;
+        ASSERT_LE(ours > stored ? ours - stored : stored - ours, 1u) << "x " << x << " y " << y << " c " << ch;
       }
 }
 
