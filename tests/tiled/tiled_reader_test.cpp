@@ -113,20 +113,21 @@ TEST(TiledReader, WorkedExample) {
     p.depths[99 * 64 + 0] = 2.0f;  // host row 99 is the tile's first stored row
     p.depths[99 * 64 + 1] = 3.0f;
     p.depths[99 * 64 + 2] = 4.0f;
-    TileRect r{0, 0, 63, 63};
+    TileRect r{0, 0, 63, 63}, rest{0, 64, 63, 99};  // the rest makes the image whole
     Bytes file = tiledFile(headerFor(p), testiff::concat({colorTile(p, r, Coding::raw),
-                                                          depthTile(p, r, Coding::raw)}));
+                                                          depthTile(p, r, Coding::raw),
+                                                          colorTile(p, rest, Coding::raw),
+                                                          depthTile(p, rest, Coding::raw)}));
     TiledHarness h;
     h.describe(kindOf(p));
     ASSERT_EQ(h.read(file), 0);
-    ASSERT_EQ(h.exchanges.size(), 2u);
+    ASSERT_EQ(h.exchanges.size(), 4u);
     const Exchange& e = h.exchanges[0];
     EXPECT_EQ(e.top, 36);
     EXPECT_EQ(e.bottom, 100);
     EXPECT_EQ(e.left, 0);
     EXPECT_EQ(e.right, 64);
     EXPECT_EQ(h.sample(5, 99, 0), wide ? hostWide(p.at(5, 99, 0)) : p.at(5, 99, 0));
-    EXPECT_EQ(h.writesOf(0, 35, 0), 0);  // rows above the tile stay untouched
     const uint32_t top = wide ? 32768 : 255;
     EXPECT_EQ(h.sample(0, 99, 3), 0u);
     EXPECT_EQ(h.sample(1, 99, 3), wide ? 16384u : 128u);
@@ -213,17 +214,17 @@ TEST(TiledReader, WalkPassesOverPaddingAndOtherChunks) {
   });
   Bytes file = tiledFile(headerFor(p), chunks);
   putBytes(file, colorTile(p, {0, 4, 2, 8}, Coding::coded));  // after the group
+  putBytes(file, colorTile(p, {0, 1, 0, 3}, Coding::raw));    // the image is whole
   TiledHarness h;
   h.describe(kindOf(p));
   ASSERT_EQ(h.read(file), 0);
-  ASSERT_EQ(h.exchanges.size(), 3u);
-  EXPECT_EQ(h.abortChecks, 5);
-  const std::vector<std::pair<int32_t, int32_t>> progress = {{0, 9}, {0, 9}, {0, 9}, {3, 9}, {3, 9}};
+  ASSERT_EQ(h.exchanges.size(), 4u);
+  EXPECT_EQ(h.abortChecks, 6);
+  const std::vector<std::pair<int32_t, int32_t>> progress = {{0, 9}, {0, 9}, {0, 9}, {3, 9}, {3, 9}, {8, 9}};
   EXPECT_EQ(h.progress, progress);
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 3; ++x) {
-      bool covered = (x == 0 && y == 8) || (x >= 1 && y >= 5) || y <= 4;
-      EXPECT_EQ(h.writesOf(x, y, 0), covered ? 1 : 0) << x << "," << y;
+      EXPECT_EQ(h.writesOf(x, y, 0), 1) << x << "," << y;
     }
   expectCleanEnding(h);
 }
@@ -321,9 +322,10 @@ TEST(TiledReader, BuffersGrowOnlyForLargerTiles) {
   TiledHarness h;
   h.describe(kindOf(p));
   ASSERT_EQ(h.read(tiledFile(headerFor(p), chunks)), 0);
-  const std::vector<size_t> sizes = {192, 196, 768, 772};
+  // The third is the coverage map, one bit per pixel, taken at the first tile.
+  const std::vector<size_t> sizes = {192, 196, 64, 768, 772};
   EXPECT_EQ(h.allocatedSizes, sizes);
-  EXPECT_EQ(h.frees, 4);
+  EXPECT_EQ(h.frees, 5);
   EXPECT_EQ(h.exchanges.size(), 4u);
   expectCleanEnding(h);
 }
@@ -405,9 +407,14 @@ TEST(TiledReader, FailuresEndTheReadCleanly) {
       {"run-length data runs out", [](F& f, H&) { replaceTileData(f.file, f.firstTile, {0xFF, 1, 0x7F, 1, 2}); },
        errCannotRead, 0},
       {"tile without data", [](F& f, H&) { replaceTileData(f.file, f.firstTile, {}); }, errCannotRead, 0},
-      {"file ends after another chunk's identifier", [](F& f, H&) { f.file.resize(f.otherChunk + 4); }, 0, 1},
-      {"other chunk claims 4 GB", [](F& f, H&) { patchBE32(f.file, f.otherChunk + 4, 0xFFFFFFF0u); }, 0, 1},
-      {"other chunk claims 2^31 - 1", [](F& f, H&) { patchBE32(f.file, f.otherChunk + 4, 0x7FFFFFFFu); }, 0, 1},
+      // The walk ends normally there, but the second tile never came.
+      {"file ends after another chunk's identifier", [](F& f, H&) { f.file.resize(f.otherChunk + 4); },
+       errReadFailed, 1},
+      {"other chunk claims 4 GB", [](F& f, H&) { patchBE32(f.file, f.otherChunk + 4, 0xFFFFFFF0u); },
+       errReadFailed, 1},
+      {"other chunk claims 2^31 - 1", [](F& f, H&) { patchBE32(f.file, f.otherChunk + 4, 0x7FFFFFFFu); },
+       errReadFailed, 1},
+      {"second tile's identifier damaged", [](F& f, H&) { f.file[f.secondTile + 3] = 'B'; }, errReadFailed, 1},
       // A tiled file with alpha only and 1-byte samples takes the palette path,
       // where the set-up leaves colorChannels as the last read left it.
       {"palette path with a stale channel count", [](F&, H& h) { h.params->colorMode = kModeIndexed; },
@@ -506,6 +513,7 @@ TEST(TiledReader, LastTileMissingOnlyItsPadding) {
       Bytes lastTile = tileChunk("RGBA", c.rect, c.data);
       if (c.size) patchBE32(lastTile, 4, c.size);
       Bytes chunks = colorTile(p, {2, 0, 3, 1}, Coding::raw);
+      putBytes(chunks, colorTile(p, {0, 0, 1, 1}, Coding::raw));  // the last tile overwrites part
       if (withDepth) putBytes(chunks, depthTile(p, {0, 0, 3, 1}, Coding::raw));
       putBytes(chunks, lastTile);
       Bytes file = tiledFile(headerFor(p), chunks);
@@ -513,7 +521,7 @@ TEST(TiledReader, LastTileMissingOnlyItsPadding) {
       TiledHarness h;
       h.describe(kindOf(p));
       EXPECT_EQ(h.read(file), c.expected);
-      EXPECT_EQ(h.exchanges.size(), (c.expected == 0 ? 2u : 1u) + (withDepth ? 1u : 0u));
+      EXPECT_EQ(h.exchanges.size(), (c.expected == 0 ? 3u : 2u) + (withDepth ? 1u : 0u));
       if (c.expected == 0) {
         EXPECT_EQ(h.sample(c.rect.x1, 1 - c.rect.y2, 0), c.firstSample);
       }

@@ -17,11 +17,16 @@
 //
 //   start --(hasDepth)--> range pass --seek back--> delivery pass --> clean-up
 //     \------------(no depth)-----------------------^
+//
+// The delivery pass marks each tile it hands over in a coverage map; a walk
+// that ends with any pixel not handed over (tiles missing, the file cut
+// short after a whole tile) is reported as errReadFailed.
 #include "tiled_reader.h"
 
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
 #include "chunks.h"
+#include "tile_coverage.h"
 #include "tile_reading.h"
 
 namespace {
@@ -38,8 +43,9 @@ bool isReadableTiledImage(const PluginGlobals* globals) {
   if (!eightBit && !wide) return false;
   if (globals->colorChannels != 3 && globals->colorChannels != 4) return false;
   const int32_t expectedHostChannels = globals->colorChannels + (globals->hasDepth ? 1 : 0);
-  return globals->hostChannels == expectedHostChannels && params->imageRows > 0 &&
-         params->imageColumns > 0;
+  // An image of 0 rows or columns holds no tile and reads as empty.
+  return globals->hostChannels == expectedHostChannels && params->imageRows >= 0 &&
+         params->imageColumns >= 0;
 }
 
 void startState(PluginGlobals* globals, TiledReadState* state) {
@@ -65,7 +71,7 @@ bool passOverChunk(PluginGlobals* globals, uint32_t size) {
 enum PassEnd { passCompleted, passFailed };
 
 // One pass over the chunks from the current position to the end of the data.
-PassEnd runPass(PluginGlobals* globals, TiledReadState* state) {
+PassEnd runPass(PluginGlobals* globals, TiledReadState* state, TileCoverage* coverage) {
   FormatParams* params = globals->params;
   const int64_t colorPixelBytes =
       static_cast<int64_t>(globals->colorChannels) * tileSampleBytes(globals);
@@ -98,11 +104,14 @@ PassEnd runPass(PluginGlobals* globals, TiledReadState* state) {
     TileChunk tile;
     takeUpTile(globals, state, size, colorTile ? colorPixelBytes : 4, &tile);
     if (globals->result != 0) return passFailed;
+    if (!state->rangePass && !holdTileCoverage(globals, coverage)) return passFailed;
     if (colorTile)
       deliverColorTile(globals, state, &tile);
     else
       takeDepthTile(globals, state, &tile);
     if (globals->result != 0) return passFailed;
+    if (!state->rangePass)
+      markTileCovered(globals, coverage, colorTile ? 0 : 1, tile.x1, tile.y1, tile.x2, tile.y2);
   }
 }
 
@@ -112,10 +121,11 @@ void releaseTileBuffer(PluginGlobals* globals, TileBuffer* tileBuffer) {
 }
 
 // Every way out: both buffers back to the host, no block, an empty area.
-void cleanUp(PluginGlobals* globals, TiledReadState* state) {
+void cleanUp(PluginGlobals* globals, TiledReadState* state, TileCoverage* coverage) {
   FormatParams* params = globals->params;
   releaseTileBuffer(globals, &state->tilePixels);
   releaseTileBuffer(globals, &state->tileData);
+  releaseTileCoverage(globals, coverage);
   params->pixelData = nullptr;
   params->areaTop = 0;
   params->areaLeft = 0;
@@ -128,14 +138,16 @@ void cleanUp(PluginGlobals* globals, TiledReadState* state) {
 void readTiledImage(PluginGlobals* globals) {
   TiledReadState state;
   startState(globals, &state);
+  TileCoverage coverage;
+  startTileCoverage(globals, &coverage, globals->hasDepth ? 2 : 1);
   if (!isReadableTiledImage(globals)) {
     globals->result = errCannotRead;
-    cleanUp(globals, &state);
+    cleanUp(globals, &state, &coverage);
     return;
   }
   if (state.rangePass) {
-    if (runPass(globals, &state) == passFailed) {
-      cleanUp(globals, &state);
+    if (runPass(globals, &state, &coverage) == passFailed) {
+      cleanUp(globals, &state, &coverage);
       return;
     }
     state.rangePass = false;
@@ -145,10 +157,11 @@ void readTiledImage(PluginGlobals* globals) {
     globals->result = setFilePosition(globals->params->fileRef, kSeekFromStart,
                                       static_cast<int32_t>(state.startPosition));
     if (globals->result != 0) {
-      cleanUp(globals, &state);
+      cleanUp(globals, &state, &coverage);
       return;
     }
   }
-  runPass(globals, &state);
-  cleanUp(globals, &state);
+  if (runPass(globals, &state, &coverage) == passCompleted && !isImageCovered(&coverage))
+    globals->result = errReadFailed;
+  cleanUp(globals, &state, &coverage);
 }
