@@ -12,6 +12,7 @@
 // tile of a 30000 x 30000 image can need more bytes than an int32 holds.
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
+#include "chunks.h"
 #include "tile_reading.h"
 
 namespace {
@@ -65,6 +66,23 @@ bool growTileBuffer(PluginGlobals* globals, TileBuffer* tileBuffer, int64_t need
   return true;
 }
 
+// Bounds before allocation: a tile whose data the file cannot hold, or
+// whose run-length data could not decode to its raw size, is refused before
+// any buffer is sized for it, so that a small file cannot make us ask the
+// host for a large buffer. A 2-byte run packet gives at most 128 bytes, so
+// coded data gives at most 64 bytes per byte of it; the data of a last
+// chunk may lack its pad bytes (below). Without a file size or position to
+// go by, the read itself decides.
+bool isTileWithinReach(PluginGlobals* globals, uint32_t paddedLength, const TileChunk* tile) {
+  if (!tile->isRaw && tile->rawSize > 64 * static_cast<int64_t>(tile->dataLength)) return false;
+  const HeaderInfo* header = headerInfoOf(globals);
+  uint32_t position = 0;
+  getFilePosition(globals->params->fileRef, &position);
+  if (header == nullptr || position == 0xFFFFFFFFu) return true;
+  const int64_t left = static_cast<int64_t>(header->fileSize) - position;
+  return static_cast<int64_t>(paddedLength) <= left + 3;
+}
+
 // Some writers end a file with a last chunk whose pad bytes are missing,
 // and count them in its size too. A short read is still a whole tile when no
 // more than the 3 bytes of padding are missing and what did arrive holds the
@@ -106,6 +124,11 @@ void takeUpTile(PluginGlobals* globals, TiledReadState* state, uint32_t size,
   // The data is read with its padding; decoding also needs room for the raw tile.
   const uint32_t paddedLength = ((size + 3) & ~3u) - 8;
   const int64_t dataNeed = paddedLength > tile->rawSize ? paddedLength : tile->rawSize;
+  const bool fitsABuffer = dataNeed <= kLargestBuffer && tile->rawSize + 4 <= kLargestBuffer;
+  if (fitsABuffer && !isTileWithinReach(globals, paddedLength, tile)) {
+    globals->result = errCannotRead;
+    return;
+  }
   if (!growTileBuffer(globals, &state->tileData, dataNeed, false)) return;
   if (!growTileBuffer(globals, &state->tilePixels, tile->rawSize + 4, true)) return;
 
