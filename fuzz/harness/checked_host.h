@@ -86,7 +86,8 @@ inline bool isTableCode(int16_t code) {
 
 class CheckedHost {
  public:
-  explicit CheckedHost(Verdict& verdict);
+  // Drives `entry` (the plug-in's FilterMain unless a test passes a stand-in).
+  explicit CheckedHost(Verdict& verdict, FilterMainProc entry = &FilterMain);
   ~CheckedHost();
   CheckedHost(const CheckedHost&) = delete;
   CheckedHost& operator=(const CheckedHost&) = delete;
@@ -216,7 +217,7 @@ struct CheckedHost::Wrappers {
   }
 };
 
-inline CheckedHost::CheckedHost(Verdict& verdict) : host(&FilterMain), verdict_(verdict) {
+inline CheckedHost::CheckedHost(Verdict& verdict, FilterMainProc entry) : host(entry), verdict_(verdict) {
   FormatParams& p = host.params();
   abortCheck_ = p.abortCheck;
   progressReport_ = p.progressReport;

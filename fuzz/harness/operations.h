@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "harness/checked_host.h"
+#include "checked_host.h"
 
 namespace fuzzcheck {
 

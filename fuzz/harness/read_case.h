@@ -16,9 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "harness/checked_host.h"
-#include "harness/mem_file.h"
-#include "harness/operations.h"
+#include "checked_host.h"
+#include "mem_file.h"
+#include "operations.h"
 
 namespace fuzzcheck {
 

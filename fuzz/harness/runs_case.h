@@ -25,8 +25,8 @@
 #include <memory>
 #include <string>
 
-#include "harness/byte_source.h"
-#include "harness/checked_host.h"
+#include "byte_source.h"
+#include "checked_host.h"
 #include "read/tile_transforms.h"
 #if __has_include("read/byte_run1.h")
 #include "read/byte_run1.h"

@@ -23,11 +23,11 @@
 #include <cstdint>
 #include <string>
 
-#include "harness/byte_source.h"
-#include "harness/checked_host.h"
-#include "harness/mem_file.h"
-#include "harness/operations.h"
-#include "harness/read_case.h"
+#include "byte_source.h"
+#include "checked_host.h"
+#include "mem_file.h"
+#include "operations.h"
+#include "read_case.h"
 
 namespace fuzzcheck {
 
