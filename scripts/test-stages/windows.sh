@@ -118,4 +118,44 @@ step "test suite under Wine"
 run_wine 600 "$bin/aiff_tests.exe" --gtest_brief=1 "--gtest_filter=-${known_posix_only//,/:}" ||
   fail "aiff_tests.exe failed under Wine"
 
+# --- iffhost.exe ----------------------------------------------------------
+[ -f "$bin/iffhost.exe" ] || fail "$bin/iffhost.exe was not built"
+winbin=$(printf 'Z:%s' "$(cd "$bin" && pwd | sed 's|/|\\|g')")
+
+step "property list check: iffhost.exe pipl aiff.dll"
+pipl=$(run_wine 120 "$bin/iffhost.exe" pipl "$winbin\\aiff.dll" | tr -d '\r') ||
+  fail "iffhost.exe pipl aiff.dll failed"
+for line in 'property list version 1, 19 properties' \
+            'kind  plug-in kind: "XQPR" (file format)' \
+            '8664  entry point (x86-64): FilterMain'; do
+  grep -qxF "$line" <<< "$pipl" || fail "iffhost.exe pipl does not print: $line"
+done
+refusal() {  # probe-library expected-words
+  local status=0 said
+  said=$(run_wine 120 "$bin/iffhost.exe" --plugin "$winbin\\$1" info "$winbin\\aiff.dll" 2>&1 |
+         tr -d '\r') || status=$?
+  [ "$status" -eq 1 ] && grep -qF "$2" <<< "$said" ||
+    fail "iffhost.exe must refuse $1 ($2); it said: $said"
+}
+refusal aiff_probe_no_pipl.dll "no registration resource"
+refusal aiff_probe_filter.dll "not a file-format plug-in"
+refusal aiff_probe_no_entry.dll "names no x86-64 entry point"
+
+# The Linux build to compare with: the earlier stage's, else made here.
+if [ ! -x "$linux_bin/iffhost" ] || [ ! -f "$linux_bin/aiff.so" ]; then
+  step "building the Linux preset to compare with"
+  cmake --preset default > /dev/null || fail "configuring the default preset"
+  cmake --build --preset default -j "$jobs" --target iffhost aiff > /dev/null ||
+    fail "building the Linux iffhost"
+fi
+linux_pipl=$(timeout 60 "$linux_bin/iffhost" pipl "$linux_bin/aiff.so") ||
+  fail "the Linux iffhost pipl failed"
+[ "$(tail -n +2 <<< "$pipl")" = "$(tail -n +2 <<< "$linux_pipl")" ] ||
+  fail "iffhost.exe and the Linux iffhost decode different property lists:
+$(diff <(tail -n +2 <<< "$linux_pipl") <(tail -n +2 <<< "$pipl"))"
+
+step "end to end: iffhost.exe against the Linux iffhost"
+WINE=$wine bash tests/windows/end_to_end.sh "$linux_bin/iffhost" "$bin/iffhost.exe" ||
+  fail "iffhost.exe and the Linux iffhost disagree (see MISMATCH lines above)"
+
 echo "windows stage passed"

@@ -53,6 +53,14 @@ both() {
     > "$scratch/windows/$name.raw" 2> "$scratch/windows/$name.err" || windows_status=$?
   tr -d '\r' < "$scratch/windows/$name.raw" > "$scratch/windows/$name.txt"
   checked=$((checked + 1))
+  # Every input but the damaged ones is one the Linux build handles, so
+  # that two failures alike cannot pass for agreement.
+  case $name in
+    info-damaged-*) ;;  # a file cut after its header still says what it is
+    read-damaged-*) [ "$linux_status" -ne 0 ] || problem "$name: the Linux build reads a damaged file" ;;
+    *) [ "$linux_status" -eq 0 ] ||
+         problem "$name: the Linux build fails: $(tail -1 "$scratch/linux/$name.err")" ;;
+  esac
   if [ "$windows_status" -eq 124 ] || [ "$windows_status" -eq 137 ]; then
     problem "$name: iffhost.exe $command timed out"
     return
@@ -196,15 +204,5 @@ for input in "$scratch"/in/*.iff; do
   both "read-$name" read "$input" "$name.pam"
 done
 
-# The property list each build finds beside itself; the first line names
-# the library file, which differs by system.
-echo "   property lists"
-timeout 60 "$linux_host" pipl > "$scratch/linux/pipl.txt" || problem "iffhost pipl failed"
-timeout --kill-after=10 120 "$WINE" "$windows_host" pipl > "$scratch/windows/pipl.raw" ||
-  problem "iffhost.exe pipl failed"
-tr -d '\r' < "$scratch/windows/pipl.raw" > "$scratch/windows/pipl.txt"
-checked=$((checked + 1))
-cmp -s <(tail -n +2 "$scratch/linux/pipl.txt") <(tail -n +2 "$scratch/windows/pipl.txt") ||
-  problem "pipl prints differently: $(diff "$scratch/linux/pipl.txt" "$scratch/windows/pipl.txt" | head -6 | tr '\n' ' ')"
 echo "   $checked comparisons, $failures mismatches"
 [ "$failures" -eq 0 ]

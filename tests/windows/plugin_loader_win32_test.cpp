@@ -33,8 +33,9 @@ TEST(Win32Loader, LoadsOurLibraryByThePropertyList) {
   std::string error;
   ASSERT_TRUE(aiffhost::loadPlugin(besideTheTests("aiff.dll"), plugin, error)) << error;
   EXPECT_EQ(plugin.entryName, "FilterMain");
+  HMODULE module = static_cast<HMODULE>(plugin.library);
   EXPECT_EQ(reinterpret_cast<void*>(plugin.entry),
-            reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(plugin.library), "FilterMain")));
+            reinterpret_cast<void*>(GetProcAddress(module, "FilterMain")));
   aiffhost::unloadPlugin(plugin);
 }
 
