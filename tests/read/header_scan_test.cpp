@@ -347,6 +347,21 @@ TEST(HeaderScan, FillsTiledHeader) {
   }
 }
 
+TEST(HeaderScan, WideSamplesLeftByAnEarlierOperationAreCleared) {
+  // An option pass keeps the header record; a 16-bit document leaves
+  // wideSamples set, which must not make a later read take 2-byte samples.
+  Bytes planar = smallIlbm();
+  Bytes tiled8 = tiled(concat({testiff::tbhd(Tbhd{}), tbmpGroup()}));
+  for (const Bytes* file : {&planar, &tiled8}) {
+    Harness h;
+    h.makeHeaderInfo();
+    h.header()->wideSamples = 1;
+    h.open(*file);
+    ASSERT_EQ(scanHeader(&h.globals), 0);
+    EXPECT_EQ(h.header()->wideSamples, 0);
+  }
+}
+
 TEST(HeaderScan, BareTbmpLeavesDataSize) {
   Harness h;
   h.makeHeaderInfo();

@@ -138,6 +138,9 @@ void readBmhd(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
   header->planeCount = planes;
   header->masking = masking;
   header->compression = compression;
+  // The record may come from an earlier operation (an option pass keeps it):
+  // planar samples are never wide, whatever it held.
+  header->wideSamples = 0;
   uint8_t pad = readByte(globals);
   uint8_t transparentHigh = readByte(globals);
   uint8_t transparentLow = readByte(globals);
@@ -163,10 +166,8 @@ void deriveTiledDepth(PluginGlobals* globals, HeaderInfo* header, uint32_t flags
     return;
   }
   globals->hasDepth = (flags & 4) ? 1 : 0;
-  if (sampleSize != 0) {
-    bits = static_cast<uint16_t>(bits * 2);
-    header->wideSamples = 1;
-  }
+  header->wideSamples = sampleSize != 0 ? 1 : 0;
+  if (sampleSize != 0) bits = static_cast<uint16_t>(bits * 2);
   header->planeCount = bits;
 }
 
