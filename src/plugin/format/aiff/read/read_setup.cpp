@@ -41,8 +41,8 @@ constexpr uint32_t kLargestSide = 32767;
 
 bool isPaletteOnly(const HeaderInfo* header) { return header->planeCount <= 8; }
 
-// Step 3: the file's colour map into the host's palette. Returns the colour
-// count, 0 when the picture has no map or the map could not be read.
+// The file's colour map into the host's palette. Returns the colour count,
+// 0 when the picture has no map or the map could not be read.
 uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header) {
   if (header->paletteOffset == 0) return 0;
   FormatParams* params = globals->params;
@@ -59,9 +59,10 @@ uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header) {
   return count;
 }
 
-// Step 5. A display-mode word, when the file has one, decides; without it a
-// 16-colour map on 6 destination planes means hold-and-modify. Codes are one
-// byte per pixel, so a body of more than 8 planes is never taken as one.
+// Hold-and-modify or not. A display-mode word, when the file has one,
+// decides; without it a 16-colour map on 6 destination planes means
+// hold-and-modify. Codes are one byte per pixel, so a body of more than 8
+// planes is never taken as one.
 uint8_t decideHam(const PluginGlobals* globals, const HeaderInfo* header, uint16_t colorCount) {
   if (globals->isChunky) return 0;
   if (globals->hasDisplayMode)
@@ -137,7 +138,7 @@ void noteTransparentColor(PluginGlobals* globals, const HeaderInfo* header) {
     params->transparentIndex = globals->transparentColor;
 }
 
-// Steps 6 to 8.
+// The colour mode and the exchange geometry.
 void chooseColorMode(PluginGlobals* globals, const HeaderInfo* header) {
   bool colour = globals->isHam || header->planeCount == 24 || header->planeCount == 32 ||
                 header->wideSamples == 1;
@@ -149,7 +150,7 @@ void chooseColorMode(PluginGlobals* globals, const HeaderInfo* header) {
   }
 }
 
-// Step 10: size, empty full-width area and resolution. 72 dpi on the axis
+// Size, an empty full-width area and the resolution: 72 dpi on the axis
 // with the smaller aspect term, proportionally less on the other.
 void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
@@ -166,8 +167,10 @@ void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
   params->resolutionY = static_cast<int32_t>(scaled / header->aspectY);
 }
 
-// Step 11. Each limit is taken as a signed 16-bit number, so a quotient of
-// 32768 or more counts as negative and 65536 as 0; the step is then one row.
+// Rows per step: at most 65536 bytes for the host, at most 65536 unpacked or
+// 32767 packed bytes from the file, never less than one row. Each limit is
+// taken as a signed 16-bit number, so a quotient of 32768 or more counts as
+// negative and 65536 as 0; the step is then one row.
 void sizeSteps(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
   uint32_t planeRowBytes = globals->isChunky ? (header->width + 1) & ~1u
@@ -191,8 +194,8 @@ int16_t allocateRowBuffer(PluginGlobals* globals, HostBuffer* buffer, uint64_t s
   return allocBuffer(globals->params->bufferSuite, static_cast<intptr_t>(size), &buffer->id);
 }
 
-// Step 12: the body position and the buffers, all taken before any is
-// locked. A buffer the host cannot lock is a failed memory request.
+// The body position and the buffers, all taken before any is locked. A
+// buffer the host cannot lock is a failed memory request.
 void takeRowBuffers(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
   globals->result = setFilePosition(params->fileRef, kSeekFromStart,
