@@ -499,5 +499,25 @@ TEST(DecodeSteps, DamagedBodiesStayInsideTheirBuffers) {
   }
 }
 
+// Every byte of a small picture, header included, set to a few telling
+// values: whatever the set-up and the steps make of it, they end with a
+// result and stay inside their buffers.
+TEST(DecodeSteps, PatchedFilesStayInsideTheirBuffers) {
+  std::vector<uint32_t> values = patternPixels(21, 4, 6);
+  Bytes body = packBody(planarBody(values, 21, 4, 6), planeRowBytesFor(21));
+  Bytes good = ilbmFile(picture(21, 4, 6, 0, 1), distinctColours(16), body, camg(0x800));
+  for (size_t at = 0; at < good.size(); ++at) {
+    for (uint8_t v : {uint8_t(0x00), uint8_t(0x80), uint8_t(0xFF)}) {
+      SCOPED_TRACE(testing::Message() << "byte " << at << " = " << int(v));
+      Bytes patched = good;
+      patched[at] = v;
+      Harness h;
+      h.readAll(patched);
+      ASSERT_NE(h.header(), nullptr);
+      EXPECT_LE(h.globals.rowsDone, int(h.header()->height)) << "no rows beyond the picture";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace planartest
