@@ -2,6 +2,7 @@
 // parameter block as the read set-up leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -322,12 +323,34 @@ TEST(TiledReader, BuffersGrowOnlyForLargerTiles) {
   TiledHarness h;
   h.describe(kindOf(p));
   ASSERT_EQ(h.read(tiledFile(headerFor(p), chunks)), 0);
-  // The third is the coverage map, one bit per pixel, taken at the first tile.
-  const std::vector<size_t> sizes = {192, 196, 64, 768, 772};
+  // Third and fourth: the coverage maps, one bit per 64 x 64 cell taken at
+  // the first tile, then one bit per pixel because that tile is off the grid.
+  const std::vector<size_t> sizes = {192, 196, 1, 64, 768, 772};
   EXPECT_EQ(h.allocatedSizes, sizes);
-  EXPECT_EQ(h.frees, 5);
+  EXPECT_EQ(h.frees, 6);
   EXPECT_EQ(h.exchanges.size(), 4u);
   expectCleanEnding(h);
+}
+
+// Tiles on the 64 x 64 grid are tracked one bit per cell, so a large image
+// costs its reader no per-pixel map; a missing cell still fails the read.
+TEST(TiledReader, GridFilesAreTrackedPerCell) {
+  Picture p = runsPicture(300, 200, 3, false, 8);
+  std::vector<TileRect> grid = tileGrid(p.width, p.height, 64);
+  for (bool dropOne : {false, true}) {
+    SCOPED_TRACE(dropOne ? "one cell missing" : "whole");
+    Bytes chunks;
+    for (size_t i = 0; i < grid.size(); ++i)
+      if (!dropOne || i != 7) putBytes(chunks, colorTile(p, grid[i], Coding::coded));
+    TiledHarness h;
+    h.describe(kindOf(p));
+    EXPECT_EQ(h.read(tiledFile(headerFor(p), chunks)), dropOne ? errReadFailed : 0);
+    const size_t cellMapBytes = (5 * 4 + 7) / 8;
+    EXPECT_EQ(std::count(h.allocatedSizes.begin(), h.allocatedSizes.end(), cellMapBytes), 1);
+    const size_t pixelMapBytes = (300 * 200 + 7) / 8;
+    EXPECT_EQ(std::count(h.allocatedSizes.begin(), h.allocatedSizes.end(), pixelMapBytes), 0);
+    expectCleanEnding(h);
+  }
 }
 
 // The good file the failure rows patch: two coded tiles and a chunk of

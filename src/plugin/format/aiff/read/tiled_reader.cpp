@@ -104,14 +104,14 @@ PassEnd runPass(PluginGlobals* globals, TiledReadState* state, TileCoverage* cov
     TileChunk tile;
     takeUpTile(globals, state, size, colorTile ? colorPixelBytes : 4, &tile);
     if (globals->result != 0) return passFailed;
-    if (!state->rangePass && !holdTileCoverage(globals, coverage)) return passFailed;
     if (colorTile)
       deliverColorTile(globals, state, &tile);
     else
       takeDepthTile(globals, state, &tile);
     if (globals->result != 0) return passFailed;
-    if (!state->rangePass)
-      markTileCovered(globals, coverage, colorTile ? 0 : 1, tile.x1, tile.y1, tile.x2, tile.y2);
+    if (!state->rangePass &&
+        !markTileCovered(globals, coverage, colorTile ? 0 : 1, tile.x1, tile.y1, tile.x2, tile.y2))
+      return passFailed;
   }
 }
 

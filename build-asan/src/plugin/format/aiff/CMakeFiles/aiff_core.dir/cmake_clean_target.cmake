@@ -1,0 +1,3 @@
+file(REMOVE_RECURSE
+  "libaiff_core.a"
+)

@@ -1,0 +1,42 @@
+file(REMOVE_RECURSE
+  "../bin/aiff_tests"
+  "../bin/aiff_tests.pdb"
+  "CMakeFiles/aiff_tests.dir/host/drivers_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/host/drivers_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/host/exchange_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/host/exchange_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/host/host_services_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/host/host_services_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/host/pipl_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/host/pipl_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/read/header_scan_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/read/header_scan_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/resources/elf_file.cpp.o"
+  "CMakeFiles/aiff_tests.dir/resources/elf_file.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/resources/exports_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/resources/exports_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/resources/pipl_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/resources/pipl_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/shell/dispatch_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/shell/dispatch_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/shell/fake_host.cpp.o"
+  "CMakeFiles/aiff_tests.dir/shell/fake_host.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/shell/file_io_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/shell/file_io_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/shell/memory_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/shell/memory_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/tiled/tile_transforms_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/tiled/tile_transforms_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/write/tile_encoder_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/write/tile_encoder_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/write/write_analysis_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/write/write_analysis_test.cpp.o.d"
+  "CMakeFiles/aiff_tests.dir/write/write_frame_test.cpp.o"
+  "CMakeFiles/aiff_tests.dir/write/write_frame_test.cpp.o.d"
+  "aiff_tests[1]_tests.cmake"
+)
+
+# Per-language clean rules from dependency scanning.
+foreach(lang CXX)
+  include(CMakeFiles/aiff_tests.dir/cmake_clean_${lang}.cmake OPTIONAL)
+endforeach()
