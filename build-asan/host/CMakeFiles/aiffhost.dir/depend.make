@@ -1,2 +1,0 @@
-# Empty dependencies file for aiffhost.
-# This may be replaced when dependencies are built.

@@ -1,5 +1,0 @@
-if(EXISTS "/work/wt-lead/build-asan/tests/aiff_tests[1]_tests.cmake")
-  include("/work/wt-lead/build-asan/tests/aiff_tests[1]_tests.cmake")
-else()
-  add_test(aiff_tests_NOT_BUILT aiff_tests_NOT_BUILT)
-endif()
