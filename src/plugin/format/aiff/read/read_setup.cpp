@@ -22,7 +22,7 @@
 //   hamRowBuf      width                                       hold-and-modify
 #include "read_setup.h"
 
-#include "../shell/entry.h"
+#include "../shell/header_record.h"
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
 #include "byte_run1.h"

@@ -121,19 +121,6 @@ void dispatchSelector(int16_t selector, FormatParams* params, PluginGlobals* glo
   *resultOut = globals->result;
 }
 
-int16_t ensureHeaderInfo(PluginGlobals* globals) {
-  FormatParams* params = globals->params;
-  if (params->persistentInfo != nullptr) return globals->result;
-  HostHandle handle = newHandle(params->handleSuite, kHeaderInfoSize);
-  params->persistentInfo = handle;
-  if (handle == nullptr) {
-    globals->result = errOutOfMemory;
-    return errOutOfMemory;
-  }
-  memset(*handle, 0, kHeaderInfoSize);
-  return globals->result;
-}
-
 void releaseAll(PluginGlobals* globals) {
   FormatParams* params = globals->params;
   releaseHostBuffer(params->bufferSuite, &globals->pixelRowsBuf);

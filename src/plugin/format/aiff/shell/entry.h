@@ -3,13 +3,10 @@
 #define AIFF_SHELL_ENTRY_H
 
 #include "globals.h"
+#include "header_record.h"
 
 void dispatchSelector(int16_t selector, FormatParams* params,
                       PluginGlobals* globals, int16_t* resultOut);
-
-// Makes sure params->persistentInfo holds a zero-filled HeaderInfo handle;
-// an existing one is left untouched. Returns `result` (-108 on failure).
-int16_t ensureHeaderInfo(PluginGlobals* globals);
 
 // The clean-up of both finish selectors: the four row buffers, then the
 // header handle (disposed of even when null), then persistentInfo = null.
