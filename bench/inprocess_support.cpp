@@ -69,8 +69,78 @@ constexpr int16_t kWrite[4] = {13, 14, 15, 16};
 struct Stream {
   aiffhost::Host* host = nullptr;
   StreamOutcome* out = nullptr;
+  // The host's buffer services, seen through a table of our own that notes
+  // where each locked buffer lies, so that every block can be checked
+  // against the buffer it claims to be in.
+  const BufferSuite* hostSuite = nullptr;
+  BufferSuite watchedSuite{};
+  std::map<BufferId, size_t> sizes;
+  std::map<BufferId, std::pair<const uint8_t*, size_t>> locked;
 };
 Stream stream;
+
+int16_t watchedAllocate(intptr_t size, BufferId* idOut) {
+  const int16_t r = stream.hostSuite->allocate(size, idOut);
+  if (r == 0 && size >= 0) stream.sizes[*idOut] = static_cast<size_t>(size);
+  return r;
+}
+void* watchedLock(BufferId id, int32_t flag) {
+  void* address = stream.hostSuite->lock(id, flag);
+  auto it = stream.sizes.find(id);
+  if (address != nullptr && it != stream.sizes.end())
+    stream.locked[id] = {static_cast<const uint8_t*>(address), it->second};
+  return address;
+}
+void watchedFree(BufferId id) {
+  stream.locked.erase(id);
+  stream.sizes.erase(id);
+  stream.hostSuite->free(id);
+}
+
+// Puts the watching table in front of the host's.
+void watchBuffers(aiffhost::Host& host) {
+  stream.hostSuite = host.params().bufferSuite;
+  stream.watchedSuite = *stream.hostSuite;
+  stream.watchedSuite.allocate = &watchedAllocate;
+  stream.watchedSuite.lock = &watchedLock;
+  stream.watchedSuite.free = &watchedFree;
+  host.params().bufferSuite = &stream.watchedSuite;
+}
+
+// Widens the byte range [lo, hi) by `count` steps of `stride`.
+void reach(int64_t& lo, int64_t& hi, uint32_t count, int64_t stride) {
+  if (count <= 1) return;
+  const int64_t far = static_cast<int64_t>(count - 1) * stride;
+  if (far < 0)
+    lo += far;
+  else
+    hi += far;
+}
+
+// Whether every byte the block's layout reaches lies inside one buffer the
+// plug-in holds locked.
+bool blockInsideBuffer(const FormatParams& p) {
+  const uint32_t rows = static_cast<uint32_t>(static_cast<uint16_t>(p.areaBottom) - static_cast<uint16_t>(p.areaTop));
+  const uint32_t cols = static_cast<uint32_t>(static_cast<uint16_t>(p.areaRight) - static_cast<uint16_t>(p.areaLeft));
+  int64_t lo = 0, hi = 0;
+  if (p.sampleBits == 1) {
+    hi = (cols + 7) / 8;
+    reach(lo, hi, rows, p.rowStride);
+  } else {
+    hi = p.sampleBits / 8;
+    reach(lo, hi, rows, p.rowStride);
+    reach(lo, hi, cols, p.sampleStride);
+    reach(lo, hi, static_cast<uint32_t>(p.lastChannel - p.firstChannel + 1), p.channelStride);
+  }
+  const uint8_t* at = static_cast<const uint8_t*>(p.pixelData);
+  for (const auto& [id, region] : stream.locked) {
+    const uint8_t* begin = region.first;
+    if (at < begin || at >= begin + region.second) continue;
+    const int64_t offset = at - begin;
+    return offset + lo >= 0 && offset + hi <= static_cast<int64_t>(region.second);
+  }
+  return false;
+}
 
 void hostStop(StreamOutcome& out, int16_t selector, int16_t code, std::string why) {
   if (out.result != 0) return;
@@ -155,6 +225,10 @@ int16_t moveBlock(bool reading) {
   std::string why;
   if (!blockSamples(p, host.image, samples, why)) {
     hostStop(out, -1, aiffhost::kResultBadParameters, why);
+    return aiffhost::kResultBadParameters;
+  }
+  if (samples != 0 && !blockInsideBuffer(p)) {
+    hostStop(out, -1, aiffhost::kResultBadParameters, "a block reaching outside the buffer it lies in");
     return aiffhost::kResultBadParameters;
   }
   if (!reading && samples != 0) {
@@ -339,7 +413,10 @@ StreamOutcome readToSink(FilterMainProc entry, const std::string& path) {
     host.setFileRef(fileRef);
     host.prepareRead(aiffhost::ReadOptions{}.hostModes, -1);
     host.params().exchangePixels = &sinkExchange;
-    stream = {&host, &out};
+    stream = {};
+    stream.host = &host;
+    stream.out = &out;
+    watchBuffers(host);
     if (check(out, kRead[kPrepare], host.call(kRead[kPrepare])) &&
         check(out, kRead[kStart], host.call(kRead[kStart]))) {
       const int16_t code = host.takeImageDescription(false, error);
@@ -372,7 +449,10 @@ StreamOutcome writeFromSource(FilterMainProc entry, const aiffhost::Image& geome
     host.image = geometry;
     host.image.pixels.clear();
     host.params().exchangePixels = &sourceExchange;
-    stream = {&host, &out};
+    stream = {};
+    stream.host = &host;
+    stream.out = &out;
+    watchBuffers(host);
     if (runPass(host, out, kOptions) && runPass(host, out, kEstimate)) {
       host.prepareWrite();
       if (check(out, kWrite[kPrepare], host.call(kWrite[kPrepare]))) {
@@ -446,9 +526,6 @@ bool writeLargePlanarIlbm(const std::string& path, uint16_t width, uint16_t heig
 }
 
 double memcpySeconds(size_t bytes) {
-  static std::map<size_t, double> measured;
-  auto it = measured.find(bytes);
-  if (it != measured.end()) return it->second;
   std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
   std::vector<double> times;
   for (int i = 0; i < 9; ++i) {
@@ -459,9 +536,7 @@ double memcpySeconds(size_t bytes) {
     times.push_back(static_cast<double>(end - start) * 1e-9);
   }
   std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  measured[bytes] = median;
-  return median;
+  return times[times.size() / 2];
 }
 
 std::string scratchDirectory() {

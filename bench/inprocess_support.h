@@ -54,14 +54,17 @@ struct StreamOutcome {
 };
 
 // Reads `path` through the plug-in with a host that takes the description
-// but stores no pixels: every block the plug-in hands over is counted and
-// dropped. The ledger is that of the host library's services.
+// but stores no pixels: every block the plug-in hands over is checked (its
+// area inside the image, every byte its layout reaches inside one buffer
+// the plug-in holds), counted and dropped. The ledger is that of the host
+// library's services.
 StreamOutcome readToSink(FilterMainProc entry, const std::string& path);
 
 // Saves a document of `geometry` (mode, size, channels, alpha; no pixels)
 // to `path` through options, estimate and write, synthesising every block
-// the plug-in asks for: sample (x, y, host channel) of a pattern that is
-// flat over 32 x 32 squares, so the tiles code small.
+// the plug-in asks for (after the same checks): sample (x, y, host
+// channel) of a pattern that is flat over 32 x 32 squares, so the tiles
+// code small.
 StreamOutcome writeFromSource(FilterMainProc entry, const aiffhost::Image& geometry,
                               const std::string& path);
 
@@ -71,8 +74,9 @@ StreamOutcome writeFromSource(FilterMainProc entry, const aiffhost::Image& geome
 bool writeLargePlanarIlbm(const std::string& path, uint16_t width, uint16_t height,
                           std::string& error);
 
-// Seconds a plain memcpy of `bytes` takes on this machine (median of several
-// copies between two touched buffers), measured once per size.
+// Seconds a plain memcpy of `bytes` takes on this machine now (median of
+// several copies between two touched buffers); measured at each call, so
+// that a ratio compares figures taken under the same load.
 double memcpySeconds(size_t bytes);
 
 // A scratch directory for output files: under /dev/shm when there is one

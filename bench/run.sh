@@ -149,15 +149,16 @@ for c in "${tiled_cases[@]}"; do
   in=$inputs/$c.iff
   pairs=()
   [[ $have_iffhost == 1 ]] && pairs+=("ours|'$iffhost' read '$in' '$work/read-$c.pam'")
-  # oiiotool writes no PAM; PPM keeps only R, G, B, which spares it work.
-  pairs+=("oiiotool|oiiotool '$in' -o '$work/read-$c.oiiotool.ppm'")
+  # oiiotool writes no PAM; an uncompressed TIFF holds the same samples.
+  pairs+=("oiiotool|oiiotool '$in' --compression none -o '$work/read-$c.oiiotool.tif'")
   record "read-$c" < <(time_case "read-$c" "${pairs[@]}")
   echo "  read $c done"
 
   pairs=()
   [[ $have_iffhost == 1 ]] && pairs+=("ours|'$iffhost' write '$inputs/$c.pam' '$work/write-$c.ours.iff'")
-  # The same pixels as uncompressed TIFF, since oiiotool reads no PAM.
-  pairs+=("oiiotool|oiiotool '$inputs/$c.tif' -o '$work/write-$c.oiiotool.iff'")
+  # The same pixels as uncompressed TIFF, since oiiotool reads no PAM; RLE
+  # asked for, or it would keep the input's "none" and store raw tiles.
+  pairs+=("oiiotool|oiiotool '$inputs/$c.tif' --compression rle -o '$work/write-$c.oiiotool.iff'")
   record "write-$c" < <(time_case "write-$c" "${pairs[@]}")
   echo "  write $c done"
 done
