@@ -106,6 +106,7 @@ struct ChildRun {
 ChildRun runIffhost(const std::vector<std::string>& args) {
   ChildRun run;
   const std::string errPath = testing::TempDir() + "aiff_bounds_err_" + std::to_string(getpid());
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t child = fork();
   if (child == 0) {
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

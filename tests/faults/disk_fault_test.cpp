@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -35,11 +36,13 @@ using fuzzcheck::Verdict;
 constexpr int16_t kFrameSelector = 14, kTileSelector = 15;
 constexpr size_t kFrameBytes = 64;
 
+// What a write gave, in a form without padding bytes: it crosses a pipe
+// from the child that wrote under a file-size limit.
 struct Written {
-  fuzzcheck::WriteResult result;
-  bool verdictOk = false;
-  bool nothingHeld = false;
+  int32_t result = 0, failedSelector = -1, hostStopped = 0;
+  int32_t verdictOk = 0, nothingHeld = 0;
   char firstViolation[200] = {};
+  bool success() const { return result == 0 && !hostStopped; }
 };
 
 Written writeTo(int fd, const aiffhost::Image& doc) {
@@ -47,7 +50,10 @@ Written writeTo(int fd, const aiffhost::Image& doc) {
   Verdict verdict;
   CheckedHost checked(verdict);
   checked.host.image = doc;
-  w.result = fuzzcheck::runWrite(checked, fd, verdict);
+  const fuzzcheck::WriteResult r = fuzzcheck::runWrite(checked, fd, verdict);
+  w.result = r.result;
+  w.failedSelector = r.failedSelector;
+  w.hostStopped = r.hostStopped;
   w.verdictOk = verdict.ok();
   if (!verdict.ok()) std::strncpy(w.firstViolation, verdict.violations[0].c_str(), sizeof w.firstViolation - 1);
   w.nothingHeld = checked.host.ledger.buffersHeld == 0 && checked.host.ledger.handlesHeld == 0;
@@ -63,15 +69,15 @@ std::vector<uint8_t> contentOf(int fd) {
 void expectFailedAt(const Written& w, int16_t selector, int16_t code) {
   EXPECT_TRUE(w.verdictOk) << w.firstViolation;
   EXPECT_TRUE(w.nothingHeld);
-  EXPECT_EQ(w.result.failedSelector, selector);
-  EXPECT_EQ(w.result.result, code);
+  EXPECT_EQ(w.failedSelector, selector);
+  EXPECT_EQ(w.result, code);
 }
 
 // The reference: the document written where nothing fails.
 std::vector<uint8_t> referenceFile(const aiffhost::Image& doc) {
   fuzzcheck::MemFile file;
   const Written w = writeTo(file.fd(), doc);
-  EXPECT_TRUE(w.result.success() && w.verdictOk) << w.firstViolation;
+  EXPECT_TRUE(w.success() && w.verdictOk) << w.firstViolation;
   return file.bytes();
 }
 
@@ -102,6 +108,7 @@ Written writeUnderLimit(const std::string& path, const aiffhost::Image& doc, siz
   int channel[2];
   Written w;
   if (pipe(channel) != 0) return w;
+  std::fflush(nullptr);  // nothing buffered is written twice
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
@@ -122,7 +129,8 @@ Written writeUnderLimit(const std::string& path, const aiffhost::Image& doc, siz
   close(channel[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(got && WIFEXITED(status)) << "the writing child died";
+  // A child that valgrind found fault with exits with its error code.
+  EXPECT_TRUE(got && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writing child ended with " << status;
   return w;
 }
 
@@ -144,7 +152,7 @@ TEST(DiskFaults, FileSizeLimitAtEveryPointOfTheFile) {
       SCOPED_TRACE("file size limit " + std::to_string(limit) + " of " + std::to_string(whole.size()));
       const Written w = writeUnderLimit(path, fixture.document, limit);
       if (limit >= whole.size()) {
-        EXPECT_TRUE(w.result.success() && w.verdictOk) << w.result.result << w.firstViolation;
+        EXPECT_TRUE(w.success() && w.verdictOk) << w.result << w.firstViolation;
         const int fd = open(path.c_str(), O_RDONLY);
         EXPECT_EQ(contentOf(fd), whole);
         close(fd);
