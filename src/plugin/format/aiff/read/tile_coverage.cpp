@@ -29,7 +29,7 @@ void setBits(uint8_t* bits, uint64_t first, uint64_t count) {
 }
 
 bool isBitSet(const uint8_t* bits, uint64_t index) {
-  return (bits[index >> 3] >> (index & 7)) & 1u;
+  return ((static_cast<uint32_t>(bits[index >> 3]) >> (index & 7)) & 1u) != 0;
 }
 
 bool isPlaneFull(const uint8_t* bits, uint64_t count) {
