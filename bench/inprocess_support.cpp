@@ -100,6 +100,7 @@ void watchedFree(BufferId id) {
 // Puts the watching table in front of the host's.
 void watchBuffers(aiffhost::Host& host) {
   stream.hostSuite = host.params().bufferSuite;
+  if (stream.hostSuite == nullptr) return;  // nothing to watch; every block is refused
   stream.watchedSuite = *stream.hostSuite;
   stream.watchedSuite.allocate = &watchedAllocate;
   stream.watchedSuite.lock = &watchedLock;
@@ -120,8 +121,12 @@ void reach(int64_t& lo, int64_t& hi, uint32_t count, int64_t stride) {
 // Whether every byte the block's layout reaches lies inside one buffer the
 // plug-in holds locked.
 bool blockInsideBuffer(const FormatParams& p) {
-  const uint32_t rows = static_cast<uint32_t>(static_cast<uint16_t>(p.areaBottom) - static_cast<uint16_t>(p.areaTop));
-  const uint32_t cols = static_cast<uint32_t>(static_cast<uint16_t>(p.areaRight) - static_cast<uint16_t>(p.areaLeft));
+  // The area is inside the image (blockSamples checked it), so these are
+  // not negative.
+  const uint32_t rows = static_cast<uint32_t>(static_cast<uint16_t>(p.areaBottom) -
+                                              static_cast<uint16_t>(p.areaTop));
+  const uint32_t cols = static_cast<uint32_t>(static_cast<uint16_t>(p.areaRight) -
+                                              static_cast<uint16_t>(p.areaLeft));
   int64_t lo = 0, hi = 0;
   if (p.sampleBits == 1) {
     hi = (cols + 7) / 8;

@@ -7,11 +7,15 @@
 #   planar8.iff    pnmquant 256 | ppmtoilbm -fixplanes 8   (8-plane indexed)
 #   ham6.iff       ppmtoilbm -ham6             (HAM6)
 #   rgba8.pam      src.ppm with an elliptic ramp as alpha (pamstack)
-#   rgba16.pam     the same widened to 16 bits (oiiotool -d uint16, pngtopam)
-#   rgba8.png, rgba16.png   the same pixels as PNG
+#   rgba16.pam     the same widened to 16 bits (pamdepth: v * 257)
+#   rgba8.png, rgba16.png   the same pixels as PNG (pamtopng)
 #   rgba8.tif, rgba16.tif   the same pixels as uncompressed TIFF: what
 #                  oiiotool, which reads no PAM, saves from in the write bench
 #   rgba8.iff, rgba16.iff   oiiotool -o (tiled "FOR4" "CIMG", RLE tiles)
+#
+# oiiotool reads with oiio:UnassociatedAlpha set: by default it multiplies
+# colour by alpha on reading a PNG or TIFF, and its files would then hold
+# other pixels than our PAM documents.
 #
 #   bench/make_inputs.sh [DIR]      (default: build/bench-inputs)
 #   WIDTH=8000 HEIGHT=6000 bench/make_inputs.sh
@@ -25,7 +29,7 @@ dir=${1:-$root/build/bench-inputs}
 width=${WIDTH:-4000}
 height=${HEIGHT:-3000}
 
-for tool in ppmpat ppmtoilbm pnmquant pgmramp pamstack pamtopng pngtopam oiiotool; do
+for tool in ppmpat ppmtoilbm pnmquant pgmramp pamstack pamdepth pamtopng oiiotool; do
   command -v "$tool" > /dev/null || { echo "make_inputs: missing tool: $tool" >&2; exit 1; }
 done
 
@@ -48,12 +52,11 @@ ppmtoilbm -ham6 src.ppm > ham6.iff 2> /dev/null
 
 pgmramp -ellipse "$width" "$height" > alpha.pgm
 pamstack -tupletype RGB_ALPHA src.ppm alpha.pgm > rgba8.pam 2> /dev/null
-pamtopng rgba8.pam > rgba8.png
-oiiotool rgba8.png -d uint16 -o rgba16.png
-pngtopam -alphapam rgba16.png > rgba16.pam
+pamdepth 65535 rgba8.pam > rgba16.pam 2> /dev/null
 for depth in 8 16; do
-  oiiotool "rgba$depth.png" --compression none -o "rgba$depth.tif"
-  oiiotool "rgba$depth.png" -o "rgba$depth.iff"
+  pamtopng "rgba$depth.pam" > "rgba$depth.png"
+  oiiotool --iconfig oiio:UnassociatedAlpha 1 "rgba$depth.png" --compression none -o "rgba$depth.tif"
+  oiiotool --iconfig oiio:UnassociatedAlpha 1 "rgba$depth.png" -o "rgba$depth.iff"
 done
 rm -f alpha.pgm
 

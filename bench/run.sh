@@ -156,9 +156,10 @@ for c in "${tiled_cases[@]}"; do
 
   pairs=()
   [[ $have_iffhost == 1 ]] && pairs+=("ours|'$iffhost' write '$inputs/$c.pam' '$work/write-$c.ours.iff'")
-  # The same pixels as uncompressed TIFF, since oiiotool reads no PAM; RLE
-  # asked for, or it would keep the input's "none" and store raw tiles.
-  pairs+=("oiiotool|oiiotool '$inputs/$c.tif' --compression rle -o '$work/write-$c.oiiotool.iff'")
+  # The same pixels as uncompressed TIFF, since oiiotool reads no PAM, read
+  # as they are (not multiplied by alpha); RLE asked for, or it would keep
+  # the input's "none" and store raw tiles.
+  pairs+=("oiiotool|oiiotool --iconfig oiio:UnassociatedAlpha 1 '$inputs/$c.tif' --compression rle -o '$work/write-$c.oiiotool.iff'")
   record "write-$c" < <(time_case "write-$c" "${pairs[@]}")
   echo "  write $c done"
 done
@@ -246,8 +247,8 @@ for c in "${tiled_cases[@]}"; do
   ours_file=$work/write-$c.ours.iff theirs_file=$work/write-$c.oiiotool.iff
   if [[ -f $ours_file && -f $theirs_file ]]; then
     a=$(stat -c %s "$ours_file") b=$(stat -c %s "$theirs_file")
-    r=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')
-    row "write $c file size" "$a B" "$b B" "$r" "<= 1" "$(pass_if "$r" "<=" 1)"
+    r=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.4f", a / b }')
+    row "write $c file size" "$a B" "$b B" "$r" "<= 1" "$(pass_if "$a" "<=" "$b")"
   else
     row "write $c file size" "no file" "" "" "<= 1" FAIL
   fi
