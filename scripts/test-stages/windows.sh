@@ -107,15 +107,9 @@ run_wine() {  # limit-seconds program args...
   return "$status"
 }
 
-# Tests whose expectations are POSIX-only, with the reason. Reported to the
-# owners; remove an entry when its test knows about Windows.
-#  - OwnHandles.AreZeroFilledAndTagged asks for a zero-byte global block and
-#    expects to lock it; Windows hands out a discarded block that never locks.
-known_posix_only="OwnHandles.AreZeroFilledAndTagged"
-
 step "test suite under Wine"
 [ -f "$bin/aiff_tests.exe" ] || fail "$bin/aiff_tests.exe was not built"
-run_wine 600 "$bin/aiff_tests.exe" --gtest_brief=1 "--gtest_filter=-${known_posix_only//,/:}" ||
+run_wine 600 "$bin/aiff_tests.exe" --gtest_brief=1 ||
   fail "aiff_tests.exe failed under Wine"
 
 # --- iffhost.exe ----------------------------------------------------------

@@ -124,6 +124,8 @@ void* osGlobalAlloc(uint32_t flags, size_t size) {
 void* osGlobalLock(void* global) {
   if (global == nullptr) return nullptr;
   GlobalBlock* block = static_cast<GlobalBlock*>(global);
+  // A moveable block of no bytes has no memory to lock.
+  if (block->size == 0) return nullptr;
   ++block->locks;
   return static_cast<uint8_t*>(global) + kGlobalHeaderBytes;
 }
