@@ -48,6 +48,25 @@ inline Bytes planarFile(const PlanarKind& k) {
   return planartest::ilbmFile(h, colours, body, k.extra);
 }
 
+// A chunky "PBM " picture: rows of index bytes, each padded to an even
+// length, ByteRun1-packed row by row when asked.
+inline Bytes chunkyFile(uint16_t width, uint16_t height, bool packed) {
+  testiff::Bmhd h;
+  h.width = width;
+  h.height = height;
+  h.planes = 8;
+  h.compression = packed ? 1 : 0;
+  const std::vector<uint32_t> values = planartest::patternPixels(width, height, 8);
+  const uint32_t rowBytes = (width + 1u) & ~1u;
+  Bytes body;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < rowBytes; ++x) body.push_back(x < width ? uint8_t(values[y * width + x]) : 0);
+  if (packed) body = planartest::packBody(body, rowBytes);
+  return testiff::group("FORM", "PBM ", testiff::concat({testiff::bmhd(h),
+                                                        testiff::cmap(planartest::distinctColours(256)),
+                                                        testiff::chunk("BODY", body)}));
+}
+
 struct TiledKind {
   const char* name;
   int width, height, channels;
@@ -72,6 +91,7 @@ inline std::vector<ReadFixture> readFixtures() {
       {"indexed with mask", 18, 4, 5, 1, 0, 32, {}},
       {"24 planes, three steps", 4000, 5, 24, 0, 1, 0, {}},
       {"hold-and-modify", 24, 4, 6, 0, 1, 16, planartest::camg(0x800)},
+      {"32 planes with a mask", 19, 5, 32, 1, 1, 0, {}},
   };
   const TiledKind tiled[] = {
       {"tiled 8-bit coded, 2 x 2 tiles", 40, 40, 3, false, false, tiledtest::Coding::coded},
@@ -81,6 +101,7 @@ inline std::vector<ReadFixture> readFixtures() {
   };
   std::vector<ReadFixture> out;
   for (const PlanarKind& k : planar) out.push_back({k.name, planarFile(k)});
+  out.push_back({"chunky ByteRun1", chunkyFile(41, 9, true)});
   for (const TiledKind& k : tiled) out.push_back({k.name, tiledFile(k)});
   return out;
 }
