@@ -1,56 +1,73 @@
 #!/usr/bin/env bash
-# Saving a large image as a tiled "FOR4" "CIMG" file: `iffhost write`
-# (our plug-in) against `oiiotool` writing .iff from the same PNG, for
-# 4000 x 3000 RGB and RGBA at 8 and 16 bits. Prints median wall times over
-# RUNS runs, the ratio (ours / oiiotool; below 1 means we are faster) and
-# both file sizes. Both tools decode the same PNG first, so both times
-# include that.
+# Saving a large image as a tiled "FOR4" "CIMG" file: `iffhost write` (our
+# plug-in, whole process) against `oiiotool` writing .iff from the same
+# pixels, 4000 x 3000 RGB and RGBA at 8 and 16 bits.
 #
-#   bench/tiled_write.sh [BUILD_DIR]      (default: build)
-#   RUNS=7 WIDTH=4000 HEIGHT=3000 bench/tiled_write.sh
+#   rgb8, rgb16    both tools read the same PPM (P6, maxval 255 / 65535)
+#   rgba8, rgba16  we read the PAM; oiiotool, which reads no PAM, the
+#                  uncompressed TIFF of the same pixels
+#   *-png          both tools read the same PNG (decoding it dominates)
+#
+# oiiotool is told --compression rle, its default for .iff (from a TIFF it
+# would otherwise copy the input's "none" and write raw tiles). Prints the
+# median wall times (hyperfine, RUNS runs after a warm-up), the speed-up
+# (oiiotool's time / ours; the target is 10x) and both file sizes (ours
+# must be no larger).
+#
+#   bench/tiled_write.sh [BUILD_DIR]      (default: build/bench)
+#   RUNS=7 BENCH_INPUTS=dir bench/tiled_write.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=${1:-$root/build/bench}
 iffhost=$build/bin/iffhost
 runs=${RUNS:-5}
-width=${WIDTH:-4000}
-height=${HEIGHT:-3000}
 
-for tool in "$iffhost" oiiotool ppmpat pnmtopng; do
-  command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
+for tool in "$iffhost" oiiotool hyperfine jq pamdepth; do
+  command -v "$tool" > /dev/null || { echo "tiled_write: missing: $tool" >&2; exit 1; }
 done
+inputs=${BENCH_INPUTS:-$("$root/bench/make_inputs.sh")}
 
-work=$(mktemp -d)
+scratch_base=/tmp
+[[ -d /dev/shm && -w /dev/shm ]] && scratch_base=/dev/shm
+work=$(mktemp -d "$scratch_base/aiff-tiled-write-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# A picture with both flat areas and texture, so that tiles go both ways.
-ppmpat -camo -randomseed 7 "$width" "$height" | pnmtopng > "$work/rgb8.png"
-oiiotool "$work/rgb8.png" --ch R,G,B,A=0.5 -o "$work/rgba8.png"
-oiiotool "$work/rgb8.png" -d uint16 -o "$work/rgb16.png"
-oiiotool "$work/rgba8.png" -d uint16 -o "$work/rgba16.png"
+# The one input make_inputs.sh does not make: src.ppm widened (v * 257).
+pamdepth 65535 "$inputs/src.ppm" > "$work/rgb16.ppm"
 
-# Median wall time in seconds of running "$@" $runs times.
-median_time() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s.%N)
-    "$@" > /dev/null 2>&1
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
-}
+# case | our input | oiiotool's input
+cases=(
+  "rgb8|$inputs/src.ppm|$inputs/src.ppm"
+  "rgba8|$inputs/rgba8.pam|$inputs/rgba8.tif"
+  "rgb16|$work/rgb16.ppm|$work/rgb16.ppm"
+  "rgba16|$inputs/rgba16.pam|$inputs/rgba16.tif"
+  "rgba8-png|$inputs/rgba8.png|$inputs/rgba8.png"
+  "rgba16-png|$inputs/rgba16.png|$inputs/rgba16.png"
+)
 
-printf '%-8s %10s %10s %7s %12s %12s\n' case "ours s" "oiio s" ratio "ours bytes" "oiio bytes"
-for name in rgb8 rgba8 rgb16 rgba16; do
-  in=$work/$name.png
-  ours=$(median_time "$iffhost" write "$in" "$work/$name.ours.iff")
-  theirs=$(median_time oiiotool "$in" -o "$work/$name.oiio.iff")
-  "$iffhost" write "$in" "$work/$name.ours.iff" > /dev/null 2>&1
-  oiiotool "$in" -o "$work/$name.oiio.iff"
-  printf '%-8s %10.3f %10.3f %7.2f %12d %12d\n' "$name" "$ours" "$theirs" \
-    "$(echo "$ours / $theirs" | bc -l)" \
-    "$(stat -c %s "$work/$name.ours.iff")" "$(stat -c %s "$work/$name.oiio.iff")"
+line() { printf '%-11s %9s %9s %9s %7s %11s %11s %6s %s\n' "$@"; }
+line case "ours s" "oiio s" speed-up target "ours bytes" "oiio bytes" size mark
+failures=0
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name ours_in oiio_in <<< "$entry"
+  ours_out=$work/$name.ours.iff oiio_out=$work/$name.oiio.iff
+  ours_cmd="'$iffhost' --quiet write '$ours_in' '$ours_out'"
+  oiio_cmd="oiiotool '$oiio_in' --compression rle -o '$oiio_out'"
+  if ! hyperfine --warmup 1 --runs "$runs" --style none --export-json "$work/$name.json" \
+      -n ours "$ours_cmd" -n oiiotool "$oiio_cmd" > "$work/$name.log" 2>&1; then
+    line "$name" failed "" "" "" "" "" "" FAIL
+    tail -5 "$work/$name.log"
+    failures=$((failures + 1))
+    continue
+  fi
+  ours=$(jq -r '.results[] | select(.command == "ours") | .median' "$work/$name.json")
+  theirs=$(jq -r '.results[] | select(.command == "oiiotool") | .median' "$work/$name.json")
+  ours_bytes=$(stat -c %s "$ours_out") oiio_bytes=$(stat -c %s "$oiio_out")
+  read -r speedup size mark < <(awk -v a="$ours" -v b="$theirs" -v x="$ours_bytes" -v y="$oiio_bytes" \
+    'BEGIN { s = b / a; r = x / y; printf "%.1f %.3f %s\n", s, r, (s >= 10 && r <= 1) ? "pass" : "FAIL" }')
+  [[ $mark == FAIL ]] && failures=$((failures + 1))
+  line "$name" "$(printf %.3f "$ours")" "$(printf %.3f "$theirs")" "${speedup}x" ">= 10x" \
+    "$ours_bytes" "$oiio_bytes" "$size" "$mark"
 done
+echo "load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; $failures row(s) short of a target"

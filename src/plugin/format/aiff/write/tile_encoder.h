@@ -4,11 +4,22 @@
 
 #include <stdint.h>
 
+// The most a bounded code goes past its limit: one piece of literal (a
+// control byte and 128 bytes) begun one byte below it.
+enum { kPackOvershoot = 128 };
+
 // Codes `count` bytes (count >= 1) of one byte plane into `out` and returns
 // the coded length. Every pair of equal neighbours starts a run; everything
 // else is literal. `out` must hold 2 * count bytes, the longest code a plane
 // can have (a literal costs one control byte per 128 bytes, a run never more
 // than its own length).
 uint32_t packTileRuns(const uint8_t* plane, uint32_t count, uint8_t* out);
+
+// The same code, given up once it reaches `limit` bytes: returns the coded
+// length when that is below `limit`, with `out` holding the whole code;
+// otherwise a value of at least `limit`, with `out` holding a prefix of the
+// code. Writes at most limit + kPackOvershoot bytes (and never more than
+// 2 * count).
+uint32_t packTileRunsWithin(const uint8_t* plane, uint32_t count, uint8_t* out, uint32_t limit);
 
 #endif  // AIFF_WRITE_TILE_ENCODER_H

@@ -30,6 +30,15 @@
 // 8-bit blue, green, red tiles (document_expand.cpp). Colour tiles are
 // fetched as separate channel planes, and once more interleaved when they
 // are stored raw; expanded tiles are interleaved here instead.
+//
+// A whole chunk is assembled in the code buffer and written at once:
+//
+//   code buffer   0    16                    16 + length   + 0-3
+//                 | header | coded or raw data | zero bytes |
+//
+// The code of a tile is given up as soon as it reaches the raw size, so it
+// never passes 16 + raw + kPackOvershoot + 3 bytes, well inside the buffer's
+// 2 x (one full tile) + 4.
 #include "tile_writer.h"
 
 #include <string.h>
@@ -47,6 +56,7 @@ enum {
   kTileSide = 64,
   kTilePixels = kTileSide * kTileSide,
   kChunkAlign = 4,
+  kChunkHeaderBytes = 16,
   kLockForCall = 0  // tile buffers live for this one call
 };
 
@@ -66,8 +76,10 @@ struct Tile {
 
 struct TileBuffers {
   HostBuffer samples;  // pixelData: the host's tile, then its planes
-  HostBuffer code;     // coded data; scratch for flips, splits and expansion
+  HostBuffer code;     // the chunk being written; scratch for flips, splits and expansion
 };
+
+uint8_t* chunkDataOf(const TileBuffers& buffers) { return buffers.code.address + kChunkHeaderBytes; }
 
 // False when the exchange fields cannot be those startWrite sets; buffers
 // sized from them would be empty or out of proportion.
@@ -158,24 +170,54 @@ uint16_t storedWideSample(uint16_t hostValue) {
   return static_cast<uint16_t>((hostValue * 65535u + 16384u) >> 15);  // low 16 bits kept
 }
 
-// Native 16-bit samples to a plane of high bytes followed by a plane of low
-// bytes, through scratch.
-void splitWideSamples(uint8_t* samples, uint32_t count, uint8_t* scratch) {
+// One row of native 16-bit samples to the high and the low bytes of their
+// stored values.
+void splitWideRow(const uint8_t* samples, uint32_t count, uint8_t* high, uint8_t* low) {
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t stored = storedWideSample(loadSample(samples + 2 * static_cast<size_t>(i)));
-    scratch[i] = static_cast<uint8_t>(stored >> 8);
-    scratch[count + i] = static_cast<uint8_t>(stored & 0xFF);
+    high[i] = static_cast<uint8_t>(stored >> 8);
+    low[i] = static_cast<uint8_t>(stored & 0xFF);
   }
-  memcpy(samples, scratch, 2 * static_cast<size_t>(count));
 }
 
-// Native 16-bit samples to their stored bytes, high byte first, in place.
-void storeWideSamplesInPlace(uint8_t* samples, uint32_t count) {
+// One row of native 16-bit samples to their stored bytes, high byte first.
+void storeWideRow(const uint8_t* samples, uint32_t count, uint8_t* out) {
   for (uint32_t i = 0; i < count; ++i) {
-    uint8_t* at = samples + 2 * static_cast<size_t>(i);
-    uint16_t stored = storedWideSample(loadSample(at));
-    at[0] = static_cast<uint8_t>(stored >> 8);
-    at[1] = static_cast<uint8_t>(stored & 0xFF);
+    uint16_t stored = storedWideSample(loadSample(samples + 2 * static_cast<size_t>(i)));
+    out[2 * static_cast<size_t>(i)] = static_cast<uint8_t>(stored >> 8);
+    out[2 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>(stored & 0xFF);
+  }
+}
+
+// The host's channel planes of native 16-bit samples (top row first) to the
+// tile's byte planes at `planes`: the high bytes of every channel, then the
+// low bytes, each plane bottom row first. The flip and the split in one pass.
+void splitWidePlanes(const uint8_t* samples, const Tile& tile, uint32_t channels, uint8_t* planes) {
+  const size_t n = tile.pixels, rowBytes = 2 * static_cast<size_t>(tile.columns);
+  for (uint32_t k = 0; k < channels; ++k) {
+    const uint8_t* plane = samples + 2 * n * k;
+    uint8_t* high = planes + n * k;
+    uint8_t* low = planes + n * (channels + k);
+    for (uint32_t r = 0; r < tile.rows; ++r) {
+      const uint8_t* from = plane + rowBytes * (tile.rows - 1 - r);
+      size_t to = static_cast<size_t>(r) * tile.columns;
+      splitWideRow(from, tile.columns, high + to, low + to);
+    }
+  }
+}
+
+// The host's interleaved rows (top row first) to the raw tile data at
+// `out`: bottom row first, 16-bit samples as their stored bytes.
+void copyRawRows(const uint8_t* samples, const TileLayout& layout, const Tile& tile, uint8_t* out) {
+  const uint32_t rowSamples = layout.channels * tile.columns;
+  const size_t rowBytes = static_cast<size_t>(rowSamples) * layout.sampleBytes;
+  for (uint32_t r = 0; r < tile.rows; ++r) {
+    const uint8_t* from = samples + rowBytes * (tile.rows - 1 - r);
+    uint8_t* to = out + rowBytes * r;
+    if (layout.sampleBytes == 2)
+      storeWideRow(from, rowSamples, to);
+    else
+      memcpy(to, from, rowBytes);
   }
 }
 
@@ -211,70 +253,95 @@ void fetchTilePlanes(PluginGlobals* globals, const TileLayout& layout, const Til
   }
   describeChannelPlanes(params, layout, tile);
   globals->result = params->exchangePixels();
-  flipChannelRows(globals, samples, scratch, static_cast<int32_t>(layout.channels));
-  if (layout.sampleBytes == 2) splitWideSamples(samples, layout.channels * tile.pixels, scratch);
+  if (layout.sampleBytes == 2) {
+    splitWidePlanes(samples, tile, layout.channels, scratch);
+    memcpy(samples, scratch, 2 * static_cast<size_t>(layout.channels) * tile.pixels);
+  } else {
+    flipChannelRows(globals, samples, scratch, static_cast<int32_t>(layout.channels));
+  }
 }
 
+// Codes the planes one behind the other into `out`, giving up once the code
+// reaches `limit` bytes: the total when below `limit`, else at least `limit`.
+// Writes at most limit + kPackOvershoot bytes.
 uint32_t codeTilePlanes(const uint8_t* planes, uint32_t planeCount, uint32_t planeBytes,
-                        uint8_t* out) {
+                        uint8_t* out, uint32_t limit) {
   uint32_t coded = 0;
-  for (uint32_t p = 0; p < planeCount; ++p)
-    coded += packTileRuns(planes + static_cast<size_t>(p) * planeBytes, planeBytes, out + coded);
+  for (uint32_t p = 0; p < planeCount && coded < limit; ++p)
+    coded += packTileRunsWithin(planes + static_cast<size_t>(p) * planeBytes, planeBytes,
+                                out + coded, limit - coded);
   return coded;
 }
 
-// The raw data of the tile: fetched again interleaved (colour), or
-// interleaved from the planes already at hand (expanded). Null when the
-// host does not supply the tile.
-const uint8_t* rawTileData(PluginGlobals* globals, const TileLayout& layout, const Tile& tile,
-                           const TileBuffers& buffers) {
+// The raw data of the tile into the chunk: fetched again interleaved
+// (colour), or interleaved from the planes already at hand (expanded). False
+// when the host does not supply the tile.
+bool putRawTileData(PluginGlobals* globals, const TileLayout& layout, const Tile& tile,
+                    const TileBuffers& buffers) {
   FormatParams* params = globals->params;
   if (layout.expanded) {
-    interleavePlanes(buffers.samples.address, tile.pixels, layout.channels, buffers.code.address);
-    return buffers.code.address;
+    interleavePlanes(buffers.samples.address, tile.pixels, layout.channels, chunkDataOf(buffers));
+    return true;
   }
   describeInterleaved(params, layout, tile);
-  if (params->exchangePixels() != 0) return nullptr;
-  flipTileRows(globals, buffers.samples.address, buffers.code.address);
-  if (layout.sampleBytes == 2) storeWideSamplesInPlace(buffers.samples.address, layout.channels * tile.pixels);
-  return buffers.samples.address;
+  if (params->exchangePixels() != 0) return false;
+  copyRawRows(buffers.samples.address, layout, tile, chunkDataOf(buffers));
+  return true;
 }
 
-void writeTileHeader(PluginGlobals* globals, const Tile& tile, uint32_t dataLength) {
+void putBE16(uint8_t* at, uint32_t value) {
+  at[0] = static_cast<uint8_t>(value >> 8);
+  at[1] = static_cast<uint8_t>(value);
+}
+
+void putBE32(uint8_t* at, uint32_t value) {
+  putBE16(at, value >> 16);
+  putBE16(at + 2, value & 0xFFFF);
+}
+
+void putTileHeader(uint8_t* at, const Tile& tile, uint32_t dataLength) {
   // Coordinates are below the 30000-pixel size limit.
-  writeChunkCode(globals, chunkRgba);
-  writeBE32(globals, dataLength + 8);
-  writeBE16(globals, static_cast<uint16_t>(tile.left));
-  writeBE16(globals, static_cast<uint16_t>(tile.top));
-  writeBE16(globals, static_cast<uint16_t>(tile.right - 1));
-  writeBE16(globals, static_cast<uint16_t>(tile.bottom - 1));
+  putBE32(at, chunkIdentifier(chunkRgba));
+  putBE32(at + 4, dataLength + 8);
+  putBE16(at + 8, static_cast<uint32_t>(tile.left));
+  putBE16(at + 10, static_cast<uint32_t>(tile.top));
+  putBE16(at + 12, static_cast<uint32_t>(tile.right - 1));
+  putBE16(at + 14, static_cast<uint32_t>(tile.bottom - 1));
 }
 
-bool writeTileData(int32_t fileRef, const uint8_t* data, uint32_t length) {
-  static const uint8_t kZeros[kChunkAlign] = {0, 0, 0, 0};
-  if (writeBlock(fileRef, &length, data) != 0) return false;
-  uint32_t padding = (kChunkAlign - length % kChunkAlign) % kChunkAlign;
-  return padding == 0 || writeBlock(fileRef, &padding, kZeros) == 0;
+// The first `length` bytes of the chunk in the code buffer; false when the
+// file does not take them all.
+bool writeChunkBytes(int32_t fileRef, const TileBuffers& buffers, uint32_t length) {
+  return writeBlock(fileRef, &length, buffers.code.address) == 0;
+}
+
+// The header, the data and the zero bytes to the next multiple of 4.
+bool writeWholeChunk(int32_t fileRef, const TileBuffers& buffers, uint32_t dataLength) {
+  uint32_t padding = (kChunkAlign - dataLength % kChunkAlign) % kChunkAlign;
+  memset(chunkDataOf(buffers) + dataLength, 0, padding);
+  return writeChunkBytes(fileRef, buffers, kChunkHeaderBytes + dataLength + padding);
 }
 
 // Fetches, codes and appends one tile; false, with result set, when the
-// writer must stop.
+// writer must stop. A tile the host does not supply leaves only its header
+// in the file.
 bool writeTile(PluginGlobals* globals, const TileLayout& layout, const Tile& tile,
                const TileBuffers& buffers) {
+  int32_t fileRef = globals->params->fileRef;
   fetchTilePlanes(globals, layout, tile, buffers);
   uint32_t raw = layout.channels * tile.pixels * layout.sampleBytes;
   uint32_t coded = codeTilePlanes(buffers.samples.address, layout.channels * layout.sampleBytes,
-                                  tile.pixels, buffers.code.address);
+                                  tile.pixels, chunkDataOf(buffers), raw);
   bool storeRaw = coded >= raw;  // so a length equal to the raw size means raw
   uint32_t length = storeRaw ? raw : coded;
-  writeTileHeader(globals, tile, length);
-  // A tile the host did not supply, or a header that did not reach the file.
-  if (globals->result != 0) {
+  putTileHeader(buffers.code.address, tile, length);
+  bool supplied = globals->result == 0 && (!storeRaw || putRawTileData(globals, layout, tile, buffers));
+  if (!supplied) {
+    writeChunkBytes(fileRef, buffers, kChunkHeaderBytes);
     globals->result = errWriteFailed;
     return false;
   }
-  const uint8_t* data = storeRaw ? rawTileData(globals, layout, tile, buffers) : buffers.code.address;
-  if (data == nullptr || !writeTileData(globals->params->fileRef, data, length)) {
+  if (!writeWholeChunk(fileRef, buffers, length)) {
     globals->result = errWriteFailed;
     return false;
   }
