@@ -2,6 +2,7 @@
 // against a plain transcription of its rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -146,6 +147,51 @@ TEST(TileEncoder, MatchesReferenceOnRandomPlanes) {
     }
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_EQ(pack(plane), referencePack(plane));
+  }
+}
+
+// The scans look at several bytes at once: a lone equal pair, and the end
+// of a run, at every position of planes up to 40 bytes long.
+TEST(TileEncoder, MatchesReferenceWhereverAPairOrARunEnds) {
+  for (size_t n = 2; n <= 40; ++n)
+    for (size_t at = 0; at + 1 < n; ++at) {
+      Bytes pair = ascending(n);
+      pair[at + 1] = pair[at];
+      Bytes run = ascending(n);
+      for (size_t i = 0; i <= at + 1; ++i) run[i] = 0xAA;
+      SCOPED_TRACE("n " + std::to_string(n) + " at " + std::to_string(at));
+      ASSERT_EQ(pack(pair), referencePack(pair));
+      ASSERT_EQ(pack(run), referencePack(run));
+    }
+}
+
+// A code given up at its limit: below the limit it is the whole code, at or
+// above it a prefix that stops within kPackOvershoot bytes past the limit.
+// Limits around the code's length and around packet edges.
+TEST(TileEncoder, BoundedCodeIsTheCodeOrAPrefixGivenUpAtItsLimit) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 300; ++round) {
+    size_t n = 1 + random() % 2000;
+    Bytes plane(n);
+    int runChance = int(random() % 100);
+    for (size_t i = 0; i < n; ++i)
+      plane[i] = i > 0 && int(random() % 100) < runChance ? plane[i - 1] : uint8_t(random() % 5);
+    const Bytes full = referencePack(plane);
+    std::vector<uint32_t> limits = {0, 1, 2, uint32_t(full.size()) - 1, uint32_t(full.size()),
+                                    uint32_t(full.size()) + 1, uint32_t(random() % (full.size() + 1))};
+    for (uint32_t limit : limits) {
+      SCOPED_TRACE("round " + std::to_string(round) + " limit " + std::to_string(limit));
+      Bytes out(full.size() + 2 * kPackOvershoot + 16, 0xEE);
+      uint32_t length = packTileRunsWithin(plane.data(), uint32_t(n), out.data(), limit);
+      if (full.size() < limit) {
+        ASSERT_EQ(length, full.size());
+      } else {
+        ASSERT_GE(length, limit);
+        ASSERT_LE(length, size_t(limit) + kPackOvershoot);
+      }
+      ASSERT_TRUE(std::equal(out.begin(), out.begin() + length, full.begin())) << "not a prefix of the code";
+      for (size_t i = length; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << "wrote past its code at " << i;
+    }
   }
 }
 
