@@ -1,5 +1,6 @@
 // The tile run-length encoder against the packets it must produce and
-// against a plain transcription of its rules.
+// against a plain transcription of its rules; the masks of equal
+// neighbours it walks, the vector loop against the plain one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "write/tile_encoder.h"
+#include "write/tile_scans.h"
 
 namespace {
 
@@ -192,6 +194,42 @@ TEST(TileEncoder, BoundedCodeIsTheCodeOrAPrefixGivenUpAtItsLimit) {
       ASSERT_TRUE(std::equal(out.begin(), out.begin() + length, full.begin())) << "not a prefix of the code";
       for (size_t i = length; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE) << "wrote past its code at " << i;
     }
+  }
+}
+
+// ---- the masks of equal neighbours
+// 65 bytes: the 64 pairs of one mask.
+std::vector<uint8_t> pairsBytes(std::mt19937& random, int values) {
+  std::vector<uint8_t> bytes(kScanPairs + 1);
+  for (uint8_t& b : bytes) b = uint8_t(random() % unsigned(values));
+  return bytes;
+}
+
+TEST(TileScans, PlainMaskSetsExactlyTheEqualPairs) {
+  std::vector<uint8_t> bytes(kScanPairs + 1);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i);
+  EXPECT_EQ(equalNeighboursPlain(bytes.data(), kScanPairs), 0u);
+  for (uint32_t j = 0; j < kScanPairs; ++j) {
+    SCOPED_TRACE("pair " + std::to_string(j));
+    std::vector<uint8_t> one = bytes;
+    one[j + 1] = one[j];
+    EXPECT_EQ(equalNeighboursPlain(one.data(), kScanPairs), uint64_t{1} << j);
+    // Fewer pairs: the bits from there on stay clear.
+    EXPECT_EQ(equalNeighboursPlain(one.data(), j), 0u);
+  }
+  std::vector<uint8_t> flat(kScanPairs + 1, 7);
+  EXPECT_EQ(equalNeighboursPlain(flat.data(), kScanPairs), ~uint64_t{0});
+}
+
+TEST(TileScans, FastMaskIsThePlainMask) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 20000; ++round) {
+    std::vector<uint8_t> bytes = pairsBytes(random, 1 + round % 4);
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_EQ(equalNeighbours(bytes.data()), equalNeighboursPlain(bytes.data(), kScanPairs));
+#if defined(__SSE2__)
+    ASSERT_EQ(equalNeighboursVector(bytes.data()), equalNeighboursPlain(bytes.data(), kScanPairs));
+#endif
   }
 }
 

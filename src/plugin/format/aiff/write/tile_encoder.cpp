@@ -12,93 +12,42 @@
 // the next pair of equal neighbours, or at the end of the plane, and is cut
 // the same way (129 bytes: 0x7F and 128 bytes, then 0x00 and one byte).
 //
-// The two scans (where does the run end, where is the next equal pair) look
-// at eight bytes at a time where the plane allows it; the byte-at-a-time
-// loops finish each scan and are the whole scan on big-endian machines.
+// So the plane is a sequence of stretches of equal bytes: each stretch of
+// two or more is a run, and the single bytes between them are literal. The
+// encoder finds where the stretches end in masks of 64 neighbour pairs
+// (tile_scans.h) and walks those ends, instead of comparing byte by byte.
 #include "tile_encoder.h"
 
 #include <string.h>
+
+#include "tile_scans.h"
 
 namespace {
 
 const uint32_t kMaxPacket = 128;
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && \
-    (defined(__GNUC__) || defined(__clang__))
-#define AIFF_WORD_SCANS 1
-const uint64_t kOnes = 0x0101010101010101ull;
-const uint64_t kHighs = 0x8080808080808080ull;
-
-uint64_t loadWord(const uint8_t* at) {
-  uint64_t word;
-  memcpy(&word, at, sizeof word);
-  return word;
-}
-
-// Index of the lowest byte of `word` that is zero; `word` has one. The
-// borrow of the subtraction only runs upwards, so the lowest flag is exact.
-uint32_t lowestZeroByte(uint64_t word) {
-  uint64_t flags = (word - kOnes) & ~word & kHighs;
-  return static_cast<uint32_t>(__builtin_ctzll(flags)) >> 3;
-}
-
-bool hasZeroByte(uint64_t word) { return ((word - kOnes) & ~word & kHighs) != 0; }
-
-uint32_t lowestNonZeroByte(uint64_t word) {
-  return static_cast<uint32_t>(__builtin_ctzll(word)) >> 3;
-}
-#endif
-
-// First index from `from` on whose byte differs from `value`, or count.
-uint32_t runEnd(const uint8_t* plane, uint32_t from, uint32_t count, uint8_t value) {
-  uint32_t at = from;
-#ifdef AIFF_WORD_SCANS
-  const uint64_t pattern = kOnes * value;
-  for (; count - at >= 8; at += 8) {
-    uint64_t differing = loadWord(plane + at) ^ pattern;
-    if (differing != 0) return at + lowestNonZeroByte(differing);
-  }
-#endif
-  while (at < count && plane[at] == value) ++at;
-  return at;
-}
-
-// First index j from `from` on with plane[j] == plane[j + 1], or count when
-// no two neighbours from there on are equal.
-uint32_t nextEqualPair(const uint8_t* plane, uint32_t from, uint32_t count) {
-  uint32_t at = from;
-#ifdef AIFF_WORD_SCANS
-  // Both words, at and at + 1, lie inside the plane.
-  for (; count - at >= 9; at += 8) {
-    uint64_t neighbours = loadWord(plane + at) ^ loadWord(plane + at + 1);
-    if (hasZeroByte(neighbours)) return at + lowestZeroByte(neighbours);
-  }
-#endif
-  for (; at + 1 < count; ++at)
-    if (plane[at] == plane[at + 1]) return at;
-  return count;
-}
-
-// Where a bounded code stands: it is given up once `limit` bytes from
-// `start` are written.
-struct CodeBound {
+// The code being written: given up once `limit` bytes from `start` are out.
+// The walk keeps its position in locals (stores through byte pointers could
+// alias anything else) and hands it to these helpers.
+struct Bound {
   const uint8_t* start;
   uint32_t limit;
   bool reached(const uint8_t* out) const { return static_cast<size_t>(out - start) >= limit; }
 };
 
 // Emitters stop between pieces once the bound is reached.
-uint8_t* emitRun(uint8_t* out, const CodeBound& bound, uint8_t value, uint32_t length) {
+uint8_t* emitRun(uint8_t* out, const Bound& bound, uint8_t value, uint32_t length) {
   while (length > 0 && !bound.reached(out)) {
     uint32_t piece = length < kMaxPacket ? length : kMaxPacket;
-    *out++ = static_cast<uint8_t>(0x80 | (piece - 1));
-    *out++ = value;
+    out[0] = static_cast<uint8_t>(0x80 | (piece - 1));
+    out[1] = value;
+    out += 2;
     length -= piece;
   }
   return out;
 }
 
-uint8_t* emitLiteral(uint8_t* out, const CodeBound& bound, const uint8_t* bytes, uint32_t length) {
+uint8_t* emitLiteral(uint8_t* out, const Bound& bound, const uint8_t* bytes, uint32_t length) {
   while (length > 0 && !bound.reached(out)) {
     uint32_t piece = length < kMaxPacket ? length : kMaxPacket;
     *out++ = static_cast<uint8_t>(piece - 1);
@@ -110,26 +59,67 @@ uint8_t* emitLiteral(uint8_t* out, const CodeBound& bound, const uint8_t* bytes,
   return out;
 }
 
+// Where the walk over the plane stands: bytes before `pending` are coded,
+// bytes from `pending` to `segment` are literal, and the stretch of equal
+// bytes that begins at `segment` has not ended yet.
+struct Walk {
+  uint8_t* out;
+  uint32_t pending;
+  uint32_t segment;
+};
+
+// Codes the stretches that end among bytes base .. base + 63: bit j of
+// `ends` is set when byte base + j differs from the next byte (or is the
+// last of the plane). A stretch of two or more bytes is a run, coded with
+// the literal before it.
+inline Walk walkEnds(const uint8_t* plane, const Bound& bound, Walk walk, uint32_t base,
+                     uint64_t ends) {
+  uint8_t* out = walk.out;
+  uint32_t pending = walk.pending, segment = walk.segment;
+  // No two neighbours equal: past the first end, every byte is literal.
+  const bool lonely = ends == ~0ull;
+  if (lonely) ends = 1;
+  while (ends != 0) {
+    uint32_t last = base + lowestSetBit(ends);
+    ends &= ends - 1;
+    if (last > segment) {
+      if (segment > pending) out = emitLiteral(out, bound, plane + pending, segment - pending);
+      uint32_t length = last - segment + 1;
+      if (length <= kMaxPacket && !bound.reached(out)) {
+        out[0] = static_cast<uint8_t>(0x80 | (length - 1));
+        out[1] = plane[segment];
+        out += 2;
+      } else {
+        out = emitRun(out, bound, plane[segment], length);
+      }
+      pending = last + 1;
+      if (bound.reached(out)) break;
+    }
+    segment = last + 1;
+  }
+  if (lonely) segment = base + kScanPairs;
+  Walk after = {out, pending, segment};
+  return after;
+}
+
 }  // namespace
 
 uint32_t packTileRunsWithin(const uint8_t* plane, uint32_t count, uint8_t* out, uint32_t limit) {
-  const CodeBound bound = {out, limit};
-  uint32_t i = 0;
-  while (i < count && !bound.reached(out)) {
-    uint8_t value = plane[i];
-    if (i + 1 < count && plane[i + 1] == value) {
-      uint32_t end = runEnd(plane, i + 2, count, value);
-      out = emitRun(out, bound, value, end - i);
-      i = end;
-      continue;
-    }
-    // The literal runs up to the next equal pair; a last byte with no equal
-    // neighbour after it joins it (nextEqualPair then answers count).
-    uint32_t end = nextEqualPair(plane, i + 1, count);
-    out = emitLiteral(out, bound, plane + i, end - i);
-    i = end;
+  const Bound bound = {out, limit};
+  Walk walk = {out, 0, 0};
+  uint32_t base = 0;
+  for (; count - base > kScanPairs && !bound.reached(walk.out); base += kScanPairs)
+    walk = walkEnds(plane, bound, walk, base, ~equalNeighbours(plane + base));
+  if (base < count && !bound.reached(walk.out)) {
+    // The last pairs, fewer than a mask, and the plane's last byte, which
+    // ends its stretch; nothing past it.
+    uint32_t last = count - 1 - base;
+    uint64_t within = last == kScanPairs - 1 ? ~0ull : (1ull << (last + 1)) - 1;
+    walk = walkEnds(plane, bound, walk, base, ~equalNeighboursPlain(plane + base, last) & within);
   }
-  return static_cast<uint32_t>(out - bound.start);
+  if (walk.pending < count)
+    walk.out = emitLiteral(walk.out, bound, plane + walk.pending, count - walk.pending);
+  return static_cast<uint32_t>(walk.out - bound.start);
 }
 
 uint32_t packTileRuns(const uint8_t* plane, uint32_t count, uint8_t* out) {
