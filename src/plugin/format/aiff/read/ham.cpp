@@ -8,37 +8,77 @@
 // A modified component spreads the data bits over 0..255 by repeating them:
 // d x 17 for 4 bits, (d << 2) | (d >> 4) for 6 bits. Every row starts from
 // palette entry 0; nothing carries over from the row above.
+//
+// The colour is kept as one word, red in the low byte, and each code is a
+// pair of words from a table made for the row: the bits it keeps and the
+// bits it sets, so a pixel costs an AND and an OR whatever its control.
 #include "ham.h"
+
+#include <string.h>
 
 namespace {
 
-struct Rgb {
-  uint8_t red, green, blue;
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+uint32_t paletteColour(const FormatParams* params, uint32_t entry) {
+  return params->paletteRed[entry] | static_cast<uint32_t>(params->paletteGreen[entry]) << 8 |
+         static_cast<uint32_t>(params->paletteBlue[entry]) << 16;
+}
+
+// What one code does to the colour: colour = (colour & keep) | set.
+struct HamStep {
+  uint32_t keep;
+  uint32_t set;
 };
+
+template <int DataBits>
+void makeSteps(HamStep* steps, const FormatParams* params) {
+  constexpr uint32_t kCodes = 1u << (DataBits + 2);
+  for (uint32_t code = 0; code < kCodes; ++code) {
+    uint32_t data = code & ((1u << DataBits) - 1);
+    uint32_t spread = DataBits == 4 ? data * 17 : ((data << 2) | (data >> 4));
+    switch (code >> DataBits) {
+      case 0: steps[code] = {0, paletteColour(params, data)}; break;
+      case 1: steps[code] = {kRed | kGreen, spread << 16}; break;
+      case 2: steps[code] = {kGreen | kBlue, spread}; break;
+      default: steps[code] = {kRed | kBlue, spread << 8}; break;
+    }
+  }
+}
+
+// The colour's three bytes at `at`, and on little-endian machines a fourth
+// (zero) past them in the same store.
+inline void storeColourAndOneMore(uint8_t* at, uint32_t colour) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  memcpy(at, &colour, 4);
+#else
+  at[0] = static_cast<uint8_t>(colour);
+  at[1] = static_cast<uint8_t>(colour >> 8);
+  at[2] = static_cast<uint8_t>(colour >> 16);
+#endif
+}
 
 template <int DataBits>
 void expandRow(const uint8_t* codes, uint8_t* destination, int32_t width,
                const FormatParams* params) {
-  constexpr uint32_t kDataMask = (1u << DataBits) - 1;
-  Rgb colour = {params->paletteRed[0], params->paletteGreen[0], params->paletteBlue[0]};
-  for (int32_t x = 0; x < width; ++x) {
-    uint32_t code = codes[x];
-    uint32_t data = code & kDataMask;
-    uint32_t control = (code >> DataBits) & 3;
-    uint8_t spread = DataBits == 4 ? static_cast<uint8_t>(data * 17)
-                                   : static_cast<uint8_t>((data << 2) | (data >> 4));
-    switch (control) {
-      case 0:
-        colour = {params->paletteRed[data], params->paletteGreen[data],
-                  params->paletteBlue[data]};
-        break;
-      case 1: colour.blue = spread; break;
-      case 2: colour.red = spread; break;
-      default: colour.green = spread; break;
-    }
-    destination[3 * x] = colour.red;
-    destination[3 * x + 1] = colour.green;
-    destination[3 * x + 2] = colour.blue;
+  constexpr uint32_t kCodeMask = (1u << (DataBits + 2)) - 1;  // HAM6 ignores bits 6 and 7
+  HamStep steps[kCodeMask + 1];
+  makeSteps<DataBits>(steps, params);
+  uint32_t colour = paletteColour(params, 0);
+  int32_t x = 0;
+  // The byte stored past a pixel is rewritten by the next; the last pixel
+  // gets its three alone.
+  for (; x < width - 1; ++x) {
+    const HamStep& step = steps[codes[x] & kCodeMask];
+    colour = (colour & step.keep) | step.set;
+    storeColourAndOneMore(destination + 3 * x, colour);
+  }
+  if (x < width) {
+    const HamStep& step = steps[codes[x] & kCodeMask];
+    colour = (colour & step.keep) | step.set;
+    destination[3 * x] = static_cast<uint8_t>(colour);
+    destination[3 * x + 1] = static_cast<uint8_t>(colour >> 8);
+    destination[3 * x + 2] = static_cast<uint8_t>(colour >> 16);
   }
 }
 

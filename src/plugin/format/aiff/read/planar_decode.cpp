@@ -35,56 +35,13 @@ namespace {
 
 constexpr uint32_t kPositionUnknown = 0xFFFFFFFF;
 
-// kSpread[b] has, in byte lane i (bits 8i..8i+7), bit (7 - i) of b: the
-// eight pixels of one plane byte, leftmost in lane 0, each as 0 or 1.
-struct SpreadTable {
-  uint64_t lanes[256];
-};
-
-constexpr SpreadTable makeSpreadTable() {
-  SpreadTable table = {};
-  for (uint32_t b = 0; b < 256; ++b) {
-    uint64_t lanes = 0;
-    for (uint32_t i = 0; i < 8; ++i)
-      if (b & (0x80u >> i)) lanes |= uint64_t(1) << (8 * i);
-    table.lanes[b] = lanes;
-  }
-  return table;
-}
-
-constexpr SpreadTable kSpread = makeSpreadTable();
-
-// Byte k of every pixel in one row: the planes 8k to 8k + 7 (as many as
-// there are) gathered eight pixels at a time through the spread table.
-void gatherPixelByte(const uint8_t* source, uint8_t* destination, int32_t width,
-                     int32_t firstPlane, int32_t planes, uint32_t planeRowBytes,
-                     int32_t bytesPerPixel) {
-  int32_t groups = (width + 7) / 8;
-  for (int32_t group = 0; group < groups; ++group) {
-    uint64_t lanes = 0;
-    for (int32_t p = 0; p < planes; ++p) {
-      const uint8_t* plane = source + static_cast<uint64_t>(firstPlane + p) * planeRowBytes;
-      lanes |= kSpread.lanes[plane[group]] << p;
-    }
-    int32_t x0 = group * 8;
-    int32_t count = width - x0 < 8 ? width - x0 : 8;
-    uint8_t* out = destination + static_cast<int64_t>(x0) * bytesPerPixel;
-    if (bytesPerPixel == 1 && count == 8) {
-      for (int32_t i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(lanes >> (8 * i));
-    } else {
-      for (int32_t i = 0; i < count; ++i)
-        out[i * bytesPerPixel] = static_cast<uint8_t>(lanes >> (8 * i));
-    }
-  }
-}
-
-// Reads up to `count` bytes at the current position into `buffer`. Returns
-// the bytes that really arrived; on a short read errReadFailed is set and
-// the rest of the region is zeroed, so nothing of an earlier step shows.
-uint32_t fetchBodyBytes(PluginGlobals* globals, uint8_t* buffer, uint32_t count) {
+// Reads up to `count` bytes at the current position, `start` (or
+// kPositionUnknown, when it is asked for here), into `buffer`. Returns the
+// bytes that really arrived; on a short read errReadFailed is set and the
+// rest of the region is zeroed, so nothing of an earlier step shows.
+uint32_t fetchBodyBytes(PluginGlobals* globals, uint8_t* buffer, uint32_t count, uint32_t start) {
   int32_t fileRef = globals->params->fileRef;
-  uint32_t start = kPositionUnknown;
-  getFilePosition(fileRef, &start);
+  if (start == kPositionUnknown) getFilePosition(fileRef, &start);
   if (readBlock(fileRef, &count, buffer) == 0) return count;
   globals->result = errReadFailed;
   uint32_t end = kPositionUnknown;
@@ -112,8 +69,9 @@ void fetchPackedStep(PluginGlobals* globals, const HeaderInfo* header) {
   uint32_t left = header->dataOffset + header->dataSize - globals->bodyOffset;
   int16_t before = globals->result;
   globals->result = 0;
+  uint32_t start = before == 0 ? globals->bodyOffset : kPositionUnknown;
   uint32_t fetched =
-      fetchBodyBytes(globals, globals->packedRowsBuf.address, wanted < left ? wanted : left);
+      fetchBodyBytes(globals, globals->packedRowsBuf.address, wanted < left ? wanted : left, start);
   bool fileEnded = globals->result != 0;
   if (!fileEnded) globals->result = before;
 
@@ -143,7 +101,7 @@ void fetchRawStep(PluginGlobals* globals, const HeaderInfo* header) {
   uint64_t bodyEnd = static_cast<uint64_t>(header->dataOffset) + header->dataSize;
   uint64_t inBody = position != kPositionUnknown && position < bodyEnd ? bodyEnd - position : 0;
   uint32_t count = inBody < wanted ? static_cast<uint32_t>(inBody) : wanted;
-  uint32_t got = fetchBodyBytes(globals, globals->planeRowsBuf.address, count);
+  uint32_t got = fetchBodyBytes(globals, globals->planeRowsBuf.address, count, position);
   if (got < wanted) {
     memset(globals->planeRowsBuf.address + got, 0, wanted - got);
     globals->result = errReadFailed;
@@ -207,16 +165,6 @@ void convertBitmapRows(PluginGlobals* globals, const HeaderInfo* header) {
 }
 
 }  // namespace
-
-void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width,
-                    int16_t planeCount, uint32_t planeRowBytes) {
-  if (width <= 0 || planeCount <= 0) return;
-  int32_t bytesPerPixel = (planeCount + 7) / 8;
-  for (int32_t k = 0; k < bytesPerPixel; ++k) {
-    int32_t planes = planeCount - 8 * k < 8 ? planeCount - 8 * k : 8;
-    gatherPixelByte(source, destination + k, width, 8 * k, planes, planeRowBytes, bytesPerPixel);
-  }
-}
 
 void decodePlanarStep(PluginGlobals* globals) {
   FormatParams* params = globals->params;

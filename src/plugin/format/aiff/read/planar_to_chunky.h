@@ -1,0 +1,22 @@
+// Bit planes to chunky pixels, one image row at a time.
+#ifndef AIFF_READ_PLANAR_TO_CHUNKY_H
+#define AIFF_READ_PLANAR_TO_CHUNKY_H
+
+#include <stdint.h>
+
+// One image row of bit planes (planeRowBytes apart) to chunky pixels of
+// (planeCount + 7) / 8 bytes: bit p of a pixel's byte k comes from plane
+// 8k + p, the leftmost pixel from the top bit of a plane's first byte.
+// Writes exactly width x bytesPerPixel bytes and reads no plane byte past
+// (width + 7) / 8 of any plane row; writes nothing when width or planeCount
+// <= 0. Uses the vector path where the machine has one.
+void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width,
+                    int16_t planeCount, uint32_t planeRowBytes);
+
+// The same through a table of eight pixels per plane byte, in portable C++:
+// what planarToChunky runs on machines without the vector path, and for
+// more than 32 planes.
+void planarToChunkyByTable(const uint8_t* source, uint8_t* destination, int16_t width,
+                           int16_t planeCount, uint32_t planeRowBytes);
+
+#endif  // AIFF_READ_PLANAR_TO_CHUNKY_H
