@@ -9,7 +9,9 @@
 #   *-png          both tools read the same PNG (decoding it dominates)
 #
 # oiiotool is told --compression rle, its default for .iff (from a TIFF it
-# would otherwise copy the input's "none" and write raw tiles). Prints the
+# would otherwise copy the input's "none" and write raw tiles), and reads
+# with oiio:UnassociatedAlpha, so that it does not multiply colour by alpha
+# and codes the same pixels as we do. Prints the
 # median wall times (hyperfine, RUNS runs after a warm-up), the speed-up
 # (oiiotool's time / ours; the target is 10x) and both file sizes (ours
 # must be no larger).
@@ -53,7 +55,7 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r name ours_in oiio_in <<< "$entry"
   ours_out=$work/$name.ours.iff oiio_out=$work/$name.oiio.iff
   ours_cmd="'$iffhost' --quiet write '$ours_in' '$ours_out'"
-  oiio_cmd="oiiotool '$oiio_in' --compression rle -o '$oiio_out'"
+  oiio_cmd="oiiotool --iconfig oiio:UnassociatedAlpha 1 '$oiio_in' --compression rle -o '$oiio_out'"
   if ! hyperfine --warmup 1 --runs "$runs" --style none --export-json "$work/$name.json" \
       -n ours "$ours_cmd" -n oiiotool "$oiio_cmd" > "$work/$name.log" 2>&1; then
     line "$name" failed "" "" "" "" "" "" FAIL

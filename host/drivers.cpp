@@ -170,7 +170,7 @@ WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef
   Host host(entry);
   host.faults = options.faults;
   host.onProgress = options.onProgress;
-  host.image = image;
+  host.document = &image;  // filled from in place, not copied
   host.setFileRef(fileRef);
 
   bool ok = true;
@@ -197,7 +197,7 @@ WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef
     t.check(kWrite.finish, host.call(kWrite.finish));
     host.checkNothingHeld(kWrite.finishName);
   }
-  host.image = Image{};  // the document is the caller's
+  host.document = nullptr;  // the document is the caller's
   collect(host, out);
   return out;
 }
@@ -227,9 +227,9 @@ WriteOutcome estimateOnly(FilterMainProc entry, const Image& image, const WriteO
   }
   Host host(entry);
   host.faults = options.faults;
-  host.image = image;
+  host.document = &image;
   runPass(host, t, kEstimate, &out);
-  host.image = Image{};
+  host.document = nullptr;
   collect(host, out);
   return out;
 }

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "sample_moves.h"
+
 namespace aiffhost {
 
 void Coverage::reset(const Image& image) {
@@ -58,40 +60,40 @@ std::string areaText(const FormatParams& p) {
          std::to_string(static_cast<uint16_t>(p.areaRight));
 }
 
-void moveBitmapRows(const FormatParams& p, Image& image, bool intoImage, const Area& a,
-                    Coverage* coverage) {
+template <bool IntoImage, typename Img>
+void moveBitmapRows(const FormatParams& p, Img& image, const Area& a, Coverage* coverage) {
   uint8_t* base = static_cast<uint8_t*>(p.pixelData);
   const size_t bytes = (a.cols + 7) / 8;
   const uint32_t tailBits = a.cols & 7;
   const uint8_t tailMask = static_cast<uint8_t>(0xFF00u >> tailBits);  // kept bits of the last byte
   for (uint32_t r = 0; r < a.rows; ++r) {
     uint8_t* block = base + static_cast<int64_t>(r) * p.rowStride;
-    uint8_t* row = image.row(static_cast<int32_t>(a.top + r));
-    if (a.left % 8 == 0) {
-      uint8_t* at = row + a.left / 8;
-      if (intoImage) {
+    auto* row = image.row(static_cast<int32_t>(a.top + r));
+    if constexpr (IntoImage) {
+      if (a.left % 8 == 0) {
+        uint8_t* at = row + a.left / 8;
         const size_t whole = a.cols / 8;
         std::memcpy(at, block, whole);
         if (tailBits)
           at[whole] = static_cast<uint8_t>((at[whole] & ~tailMask) | (block[whole] & tailMask));
       } else {
-        std::memcpy(block, at, bytes);
-        if (tailBits) block[bytes - 1] &= tailMask;
+        for (uint32_t i = 0; i < a.cols; ++i) {
+          const uint32_t bit = (block[i >> 3] >> (7 - (i & 7))) & 1u;
+          image.setSample(static_cast<int32_t>(a.left + i), static_cast<int32_t>(a.top + r), 0, bit);
+        }
       }
-    } else if (intoImage) {
-      for (uint32_t i = 0; i < a.cols; ++i) {
-        const uint32_t bit = (block[i >> 3] >> (7 - (i & 7))) & 1u;
-        image.setSample(static_cast<int32_t>(a.left + i), static_cast<int32_t>(a.top + r), 0, bit);
-      }
+      if (coverage)
+        coverage->markRow(0, static_cast<int32_t>(a.top + r), static_cast<int32_t>(a.left),
+                          static_cast<int32_t>(a.left + a.cols));
+    } else if (a.left % 8 == 0) {
+      std::memcpy(block, row + a.left / 8, bytes);
+      if (tailBits) block[bytes - 1] &= tailMask;
     } else {
       std::memset(block, 0, bytes);
       for (uint32_t i = 0; i < a.cols; ++i)
         if (image.sample(static_cast<int32_t>(a.left + i), static_cast<int32_t>(a.top + r), 0))
           block[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
     }
-    if (intoImage && coverage)
-      coverage->markRow(0, static_cast<int32_t>(a.top + r), static_cast<int32_t>(a.left),
-                        static_cast<int32_t>(a.left + a.cols));
   }
 }
 
@@ -106,69 +108,141 @@ bool above16BitRange(const uint8_t* samples, size_t count) {
 
 // One channel of one row: `count` samples of N bytes, `blockStep` apart in
 // the block and `hostStep` apart in the image row.
-template <size_t N>
-void moveChannel(uint8_t* block, int64_t blockStep, uint8_t* host, size_t hostStep, uint32_t count,
-                 bool intoImage) {
+template <size_t N, bool IntoImage, typename HostByte>
+void moveChannel(uint8_t* block, int64_t blockStep, HostByte* host, size_t hostStep, uint32_t count) {
   for (uint32_t c = 0; c < count; ++c, block += blockStep, host += hostStep) {
-    if (intoImage)
+    if constexpr (IntoImage)
       std::memcpy(host, block, N);
     else
       std::memcpy(block, host, N);
   }
 }
 
-// Samples of 1 or 2 bytes, any strides, any channel map.
-void moveSamples(const FormatParams& p, Image& image, bool intoImage, const Area& a, uint32_t nk,
-                 size_t sampleBytes, TransferResult& result, Coverage* coverage) {
-  uint8_t* base = static_cast<uint8_t*>(p.pixelData);
-  const size_t hostChannels = static_cast<size_t>(image.channels);
-  bool identity = nk == hostChannels && p.channelStride == static_cast<int32_t>(sampleBytes) &&
-                  p.sampleStride == static_cast<int32_t>(nk * sampleBytes);
-  for (uint32_t k = 0; k < nk && identity; ++k)
-    identity = p.channelMap[p.firstChannel + static_cast<int32_t>(k)] == static_cast<int16_t>(k);
+// How the block lays out the channels of a row, for the fast moves.
+enum class RowLayout {
+  plain,        // anything: sample by sample
+  whole,        // the image's own pixels, channels in order: one copy per row
+  pixels,       // whole pixels, channels in another order
+  planes,       // one plane per channel, each row of a plane contiguous
+};
 
-  for (uint32_t r = 0; r < a.rows; ++r) {
-    uint8_t* block = base + static_cast<int64_t>(r) * p.rowStride;
-    uint8_t* row = image.row(static_cast<int32_t>(a.top + r)) + a.left * hostChannels * sampleBytes;
-    if (identity) {
-      const size_t bytes = a.cols * hostChannels * sampleBytes;
-      if (intoImage) {
-        std::memcpy(row, block, bytes);
-        if (sampleBytes == 2 && above16BitRange(row, bytes / 2)) result.sampleAboveRange = true;
-      } else {
-        std::memcpy(block, row, bytes);
-      }
-    } else {
-      for (uint32_t k = 0; k < nk; ++k) {
-        const size_t h = static_cast<size_t>(p.channelMap[p.firstChannel + static_cast<int32_t>(k)]);
-        uint8_t* from = block + static_cast<int64_t>(k) * p.channelStride;
-        uint8_t* to = row + h * sampleBytes;
-        if (sampleBytes == 1)
-          moveChannel<1>(from, p.sampleStride, to, hostChannels, a.cols, intoImage);
-        else
-          moveChannel<2>(from, p.sampleStride, to, hostChannels * 2, a.cols, intoImage);
-      }
-      if (intoImage && sampleBytes == 2) {
-        // Check the samples now in the image, one row of the area.
-        for (uint32_t c = 0; c < a.cols && !result.sampleAboveRange; ++c)
-          for (uint32_t k = 0; k < nk; ++k) {
-            const size_t h = static_cast<size_t>(p.channelMap[p.firstChannel + static_cast<int32_t>(k)]);
-            if (above16BitRange(row + (c * hostChannels + h) * 2, 1)) result.sampleAboveRange = true;
-          }
-      }
+struct Move {
+  RowLayout layout = RowLayout::plain;
+  uint32_t channels = 0;                 // nk
+  uint32_t host[kChannelMapEntries] = {};  // host channel of block channel k
+  uint32_t block[kChannelMapEntries] = {}; // block channel of host channel j (all channels mapped)
+  size_t sampleBytes = 0;
+};
+
+// The fast moves need every host channel exactly once (3 or 4 of them, or
+// any number in order), and planes that do not overlap within a row.
+Move moveFor(SampleMoves moves, const FormatParams& p, uint32_t hostChannels, uint32_t nk,
+             size_t sampleBytes, uint32_t cols) {
+  Move m;
+  m.channels = nk;
+  m.sampleBytes = sampleBytes;
+  bool permutation = nk == hostChannels;
+  bool seen[kChannelMapEntries] = {};
+  bool inOrder = true;
+  for (uint32_t k = 0; k < nk; ++k) {
+    const uint32_t h = static_cast<uint32_t>(p.channelMap[p.firstChannel + static_cast<int32_t>(k)]);
+    m.host[k] = h;
+    if (h >= hostChannels || seen[h]) permutation = false;
+    if (h < hostChannels) {
+      seen[h] = true;
+      m.block[h] = k;
     }
-    if (intoImage && coverage)
-      for (uint32_t k = 0; k < nk; ++k)
-        coverage->markRow(p.channelMap[p.firstChannel + static_cast<int32_t>(k)],
-                          static_cast<int32_t>(a.top + r), static_cast<int32_t>(a.left),
-                          static_cast<int32_t>(a.left + a.cols));
+    inOrder = inOrder && h == k;
+  }
+  if (moves == SampleMoves::plain || !permutation) return m;
+  const int64_t n = static_cast<int64_t>(sampleBytes);
+  const bool served = rowMovesServe(sampleBytes, nk);
+  if (p.channelStride == n && p.sampleStride == static_cast<int64_t>(nk) * n) {
+    if (inOrder)
+      m.layout = RowLayout::whole;
+    else if (served)
+      m.layout = RowLayout::pixels;
+  } else if (served && p.sampleStride == n && p.channelStride >= static_cast<int64_t>(cols) * n) {
+    m.layout = RowLayout::planes;
+  }
+  return m;
+}
+
+// One row of the area between the block row and the image row (the area's
+// first pixel).
+template <bool IntoImage, typename HostByte>
+void moveRow(const FormatParams& p, const Move& m, uint8_t* block, HostByte* row, uint32_t cols,
+             size_t hostChannels) {
+  const size_t n = m.sampleBytes;
+  switch (m.layout) {
+    case RowLayout::whole:
+      if constexpr (IntoImage)
+        std::memcpy(row, block, cols * hostChannels * n);
+      else
+        std::memcpy(block, row, cols * hostChannels * n);
+      return;
+    case RowLayout::pixels:
+      if constexpr (IntoImage)
+        permutePixels(n, m.channels, block, cols, row, m.block);
+      else
+        permutePixels(n, m.channels, row, cols, block, m.host);
+      return;
+    case RowLayout::planes: {
+      uint8_t* planes[kChannelMapEntries];
+      for (uint32_t k = 0; k < m.channels; ++k) planes[m.host[k]] = block + static_cast<int64_t>(k) * p.channelStride;
+      if constexpr (IntoImage)
+        scatterPlanes(n, m.channels, planes, cols, row);
+      else
+        gatherPlanes(n, m.channels, row, cols, planes);
+      return;
+    }
+    case RowLayout::plain:
+      for (uint32_t k = 0; k < m.channels; ++k) {
+        uint8_t* from = block + static_cast<int64_t>(k) * p.channelStride;
+        HostByte* to = row + m.host[k] * n;
+        if (n == 1)
+          moveChannel<1, IntoImage>(from, p.sampleStride, to, hostChannels, cols);
+        else
+          moveChannel<2, IntoImage>(from, p.sampleStride, to, hostChannels * 2, cols);
+      }
+      return;
   }
 }
 
-}  // namespace
+// Samples of 1 or 2 bytes, any strides, any channel map.
+template <bool IntoImage, typename Img>
+void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Area& a, uint32_t nk,
+                 size_t sampleBytes, TransferResult& result, Coverage* coverage) {
+  uint8_t* base = static_cast<uint8_t*>(p.pixelData);
+  const size_t hostChannels = static_cast<size_t>(image.channels);
+  const Move m = moveFor(moves, p, static_cast<uint32_t>(hostChannels), nk, sampleBytes, a.cols);
+  for (uint32_t r = 0; r < a.rows; ++r) {
+    uint8_t* block = base + static_cast<int64_t>(r) * p.rowStride;
+    auto* row = image.row(static_cast<int32_t>(a.top + r)) + a.left * hostChannels * sampleBytes;
+    moveRow<IntoImage>(p, m, block, row, a.cols, hostChannels);
+    if constexpr (IntoImage) {
+      if (sampleBytes == 2 && !result.sampleAboveRange) {
+        if (m.layout != RowLayout::plain) {
+          // Every channel of the row's pixels came from the block.
+          if (above16BitRange(row, a.cols * hostChannels)) result.sampleAboveRange = true;
+        } else {
+          for (uint32_t c = 0; c < a.cols && !result.sampleAboveRange; ++c)
+            for (uint32_t k = 0; k < nk; ++k)
+              if (above16BitRange(row + (c * hostChannels + m.host[k]) * 2, 1)) result.sampleAboveRange = true;
+        }
+      }
+      if (coverage)
+        for (uint32_t k = 0; k < nk; ++k)
+          coverage->markRow(static_cast<int32_t>(m.host[k]), static_cast<int32_t>(a.top + r),
+                            static_cast<int32_t>(a.left), static_cast<int32_t>(a.left + a.cols));
+    }
+  }
+}
 
-TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage,
-                             BlockBounds bounds, Coverage* coverage) {
+// The checks every block passes, then the move.
+template <bool IntoImage, typename Img>
+TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, BlockBounds bounds,
+                        Coverage* coverage) {
   if (p.sampleBits != image.bitsPerSample())
     return refuse("a block of " + std::to_string(p.sampleBits) + "-bit samples for an image of " +
                   std::to_string(image.bitsPerSample()) + "-bit samples");
@@ -217,10 +291,27 @@ TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage
 
   TransferResult result;
   if (p.sampleBits == 1)
-    moveBitmapRows(p, image, intoImage, a, coverage);
+    moveBitmapRows<IntoImage>(p, image, a, coverage);
   else
-    moveSamples(p, image, intoImage, a, nk, sampleBytes, result, coverage);
+    moveSamples<IntoImage>(moves, p, image, a, nk, sampleBytes, result, coverage);
   return result;
+}
+
+}  // namespace
+
+TransferResult transferBlockWith(SampleMoves moves, const FormatParams& p, Image& image,
+                                 bool intoImage, BlockBounds bounds, Coverage* coverage) {
+  if (intoImage) return transfer<true>(moves, p, image, bounds, coverage);
+  return transfer<false>(moves, p, static_cast<const Image&>(image), bounds, nullptr);
+}
+
+TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage,
+                             BlockBounds bounds, Coverage* coverage) {
+  return transferBlockWith(SampleMoves::fast, p, image, intoImage, bounds, coverage);
+}
+
+TransferResult fillBlock(const FormatParams& p, const Image& image, BlockBounds bounds) {
+  return transfer<false>(SampleMoves::fast, p, image, bounds, nullptr);
 }
 
 }  // namespace aiffhost

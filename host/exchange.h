@@ -59,6 +59,19 @@ struct TransferResult {
 TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage,
                              BlockBounds bounds, Coverage* coverage);
 
+// The write direction alone: fills the block from a document that it does
+// not change (the same checks and outcome as transferBlock).
+TransferResult fillBlock(const FormatParams& p, const Image& image, BlockBounds bounds);
+
+// How samples are moved. The fast moves handle the common layouts (channel
+// planes and whole pixels of 3 or 4 host channels) row by row; the plain
+// moves go sample by sample for every layout and are what the tests hold
+// the fast ones to.
+enum class SampleMoves { fast, plain };
+
+TransferResult transferBlockWith(SampleMoves moves, const FormatParams& p, Image& image,
+                                 bool intoImage, BlockBounds bounds, Coverage* coverage);
+
 }  // namespace aiffhost
 
 #endif  // AIFF_HOST_EXCHANGE_H

@@ -174,6 +174,7 @@ void Host::prepareRead(int16_t hostModes, int32_t alphaChannel) {
 
 void Host::prepareWrite() {
   FormatParams& p = *params_;
+  const Image& image = document ? *document : this->image;
   for (int i = 0; i < kChannelMapEntries; ++i) p.channelMap[i] = static_cast<int16_t>(i);
   p.hostModes = kAllModes;
   p.colorMode = image.mode;
@@ -236,8 +237,10 @@ int16_t Host::takeImageDescription(bool allocate, std::string& error) {
 
 int16_t Host::transfer(bool intoImage, bool hostDriven) {
   const FormatParams& p = *params_;
-  TransferResult r = transferBlock(p, image, intoImage, state_->buffers.find(p.pixelData),
-                                   intoImage && state_->coverageOn ? &state_->coverage : nullptr);
+  const BlockBounds bounds = state_->buffers.find(p.pixelData);
+  TransferResult r = intoImage ? transferBlock(p, image, true, bounds,
+                                               state_->coverageOn ? &state_->coverage : nullptr)
+                               : aiffhost::fillBlock(p, document ? *document : image, bounds);
   log.exchanges.push_back({p.areaTop, p.areaLeft, p.areaBottom, p.areaRight, p.firstChannel,
                            p.lastChannel, p.sampleStride, p.rowStride, p.channelStride, r.code,
                            p.sampleBits, hostDriven});

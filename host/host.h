@@ -132,6 +132,10 @@ class Host {
   Ledger ledger;
   CallLog log;
   Image image;  // the document being read into or written from
+  // The document a write describes and fills blocks from when it is not
+  // `image`: the drivers point it at the caller's document instead of
+  // copying that. Null: `image`.
+  const Image* document = nullptr;
   // Called from progressReport (done, total), e.g. for a progress bar.
   std::function<void(int32_t, int32_t)> onProgress;
   // Largest image the host lets a read describe, in bytes.

@@ -1,0 +1,200 @@
+// Row moves between interleaved image rows and block rows (drawn in
+// sample_moves.h).
+#include "sample_moves.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace aiffhost {
+
+namespace {
+
+// ---- scalar loops, the channel count and sample size fixed per copy
+
+template <size_t N, uint32_t C>
+void gatherScalar(const uint8_t* row, uint32_t from, uint32_t count, uint8_t* const* planes) {
+  for (uint32_t i = from; i < count; ++i)
+    for (uint32_t j = 0; j < C; ++j) std::memcpy(planes[j] + i * N, row + (i * C + j) * N, N);
+}
+
+template <size_t N, uint32_t C>
+void scatterScalar(const uint8_t* const* planes, uint32_t from, uint32_t count, uint8_t* row) {
+  for (uint32_t i = from; i < count; ++i)
+    for (uint32_t j = 0; j < C; ++j) std::memcpy(row + (i * C + j) * N, planes[j] + i * N, N);
+}
+
+template <size_t N, uint32_t C>
+void permuteScalar(const uint8_t* from, uint32_t count, uint8_t* to, const uint32_t* take) {
+  uint32_t source[C];
+  for (uint32_t k = 0; k < C; ++k) source[k] = take[k];
+  for (uint32_t i = 0; i < count; ++i, from += C * N, to += C * N)
+    for (uint32_t k = 0; k < C; ++k) std::memcpy(to + k * N, from + source[k] * N, N);
+}
+
+template <size_t N>
+void gatherScalarOf(uint32_t channels, const uint8_t* row, uint32_t from, uint32_t count,
+                    uint8_t* const* planes) {
+  if (channels == 3)
+    gatherScalar<N, 3>(row, from, count, planes);
+  else
+    gatherScalar<N, 4>(row, from, count, planes);
+}
+
+template <size_t N>
+void scatterScalarOf(uint32_t channels, const uint8_t* const* planes, uint32_t from, uint32_t count,
+                     uint8_t* row) {
+  if (channels == 3)
+    scatterScalar<N, 3>(planes, from, count, row);
+  else
+    scatterScalar<N, 4>(planes, from, count, row);
+}
+
+// ---- SSE2 loops for four channels; they return how many pixels they did
+
+#if defined(__SSE2__)
+__m128i load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+void store(uint8_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), v); }
+
+// Byte j of every 32-bit pixel of four vectors, as 16 bytes.
+template <int J>
+__m128i channelBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i low = _mm_set1_epi32(0xFF);
+  __m128i ab = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, 8 * J), low),
+                               _mm_and_si128(_mm_srli_epi32(b, 8 * J), low));
+  __m128i cd = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c, 8 * J), low),
+                               _mm_and_si128(_mm_srli_epi32(d, 8 * J), low));
+  return _mm_packus_epi16(ab, cd);
+}
+
+uint32_t gather8x4Vector(const uint8_t* row, uint32_t count, uint8_t* const* planes) {
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const uint8_t* at = row + 4 * i;
+    __m128i a = load(at), b = load(at + 16), c = load(at + 32), d = load(at + 48);
+    store(planes[0] + i, channelBytes<0>(a, b, c, d));
+    store(planes[1] + i, channelBytes<1>(a, b, c, d));
+    store(planes[2] + i, channelBytes<2>(a, b, c, d));
+    store(planes[3] + i, channelBytes<3>(a, b, c, d));
+  }
+  return i;
+}
+
+// Two pixels of four 16-bit samples per vector; two rounds of unpacking
+// turn four such vectors into eight samples of each channel.
+uint32_t gather16x4Vector(const uint8_t* row, uint32_t count, uint8_t* const* planes) {
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint8_t* at = row + 8 * i;
+    __m128i a = load(at), b = load(at + 16), c = load(at + 32), d = load(at + 48);
+    __m128i t0 = _mm_unpacklo_epi16(a, b), t1 = _mm_unpackhi_epi16(a, b);
+    __m128i t2 = _mm_unpacklo_epi16(c, d), t3 = _mm_unpackhi_epi16(c, d);
+    __m128i u0 = _mm_unpacklo_epi16(t0, t1), u1 = _mm_unpackhi_epi16(t0, t1);  // pixels 0-3
+    __m128i w0 = _mm_unpacklo_epi16(t2, t3), w1 = _mm_unpackhi_epi16(t2, t3);  // pixels 4-7
+    store(planes[0] + 2 * i, _mm_unpacklo_epi64(u0, w0));
+    store(planes[1] + 2 * i, _mm_unpackhi_epi64(u0, w0));
+    store(planes[2] + 2 * i, _mm_unpacklo_epi64(u1, w1));
+    store(planes[3] + 2 * i, _mm_unpackhi_epi64(u1, w1));
+  }
+  return i;
+}
+
+uint32_t scatter8x4Vector(const uint8_t* const* planes, uint32_t count, uint8_t* row) {
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i c0 = load(planes[0] + i), c1 = load(planes[1] + i);
+    __m128i c2 = load(planes[2] + i), c3 = load(planes[3] + i);
+    __m128i x0 = _mm_unpacklo_epi8(c0, c1), y0 = _mm_unpacklo_epi8(c2, c3);
+    __m128i x1 = _mm_unpackhi_epi8(c0, c1), y1 = _mm_unpackhi_epi8(c2, c3);
+    uint8_t* at = row + 4 * i;
+    store(at, _mm_unpacklo_epi16(x0, y0));
+    store(at + 16, _mm_unpackhi_epi16(x0, y0));
+    store(at + 32, _mm_unpacklo_epi16(x1, y1));
+    store(at + 48, _mm_unpackhi_epi16(x1, y1));
+  }
+  return i;
+}
+
+uint32_t scatter16x4Vector(const uint8_t* const* planes, uint32_t count, uint8_t* row) {
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m128i c0 = load(planes[0] + 2 * i), c1 = load(planes[1] + 2 * i);
+    __m128i c2 = load(planes[2] + 2 * i), c3 = load(planes[3] + 2 * i);
+    __m128i x0 = _mm_unpacklo_epi16(c0, c1), y0 = _mm_unpacklo_epi16(c2, c3);
+    __m128i x1 = _mm_unpackhi_epi16(c0, c1), y1 = _mm_unpackhi_epi16(c2, c3);
+    uint8_t* at = row + 8 * i;
+    store(at, _mm_unpacklo_epi32(x0, y0));
+    store(at + 16, _mm_unpackhi_epi32(x0, y0));
+    store(at + 32, _mm_unpacklo_epi32(x1, y1));
+    store(at + 48, _mm_unpackhi_epi32(x1, y1));
+  }
+  return i;
+}
+#endif
+
+}  // namespace
+
+bool rowMovesServe(size_t sampleBytes, uint32_t channels) {
+  return (sampleBytes == 1 || sampleBytes == 2) && (channels == 3 || channels == 4);
+}
+
+void gatherPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,
+                        uint8_t* const* planes) {
+  if (sampleBytes == 1)
+    gatherScalarOf<1>(channels, row, 0, count, planes);
+  else
+    gatherScalarOf<2>(channels, row, 0, count, planes);
+}
+
+void scatterPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes,
+                         uint32_t count, uint8_t* row) {
+  if (sampleBytes == 1)
+    scatterScalarOf<1>(channels, planes, 0, count, row);
+  else
+    scatterScalarOf<2>(channels, planes, 0, count, row);
+}
+
+void gatherPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,
+                  uint8_t* const* planes) {
+  uint32_t done = 0;
+#if defined(__SSE2__)
+  if (channels == 4)
+    done = sampleBytes == 1 ? gather8x4Vector(row, count, planes) : gather16x4Vector(row, count, planes);
+#endif
+  if (sampleBytes == 1)
+    gatherScalarOf<1>(channels, row, done, count, planes);
+  else
+    gatherScalarOf<2>(channels, row, done, count, planes);
+}
+
+void scatterPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes, uint32_t count,
+                   uint8_t* row) {
+  uint32_t done = 0;
+#if defined(__SSE2__)
+  if (channels == 4)
+    done = sampleBytes == 1 ? scatter8x4Vector(planes, count, row) : scatter16x4Vector(planes, count, row);
+#endif
+  if (sampleBytes == 1)
+    scatterScalarOf<1>(channels, planes, done, count, row);
+  else
+    scatterScalarOf<2>(channels, planes, done, count, row);
+}
+
+void permutePixels(size_t sampleBytes, uint32_t channels, const uint8_t* from, uint32_t count,
+                   uint8_t* to, const uint32_t* take) {
+  if (sampleBytes == 1) {
+    if (channels == 3)
+      permuteScalar<1, 3>(from, count, to, take);
+    else
+      permuteScalar<1, 4>(from, count, to, take);
+  } else {
+    if (channels == 3)
+      permuteScalar<2, 3>(from, count, to, take);
+    else
+      permuteScalar<2, 4>(from, count, to, take);
+  }
+}
+
+}  // namespace aiffhost
