@@ -14,16 +14,23 @@ namespace {
 
 // ---- scalar loops, the channel count and sample size fixed per copy
 
+// The plane pointers are copied to locals first: a store through a byte
+// pointer could otherwise change them, and they would be read again for
+// every sample.
 template <size_t N, uint32_t C>
 void gatherScalar(const uint8_t* row, uint32_t from, uint32_t count, uint8_t* const* planes) {
+  uint8_t* out[C];
+  for (uint32_t j = 0; j < C; ++j) out[j] = planes[j];
   for (uint32_t i = from; i < count; ++i)
-    for (uint32_t j = 0; j < C; ++j) std::memcpy(planes[j] + i * N, row + (i * C + j) * N, N);
+    for (uint32_t j = 0; j < C; ++j) std::memcpy(out[j] + i * N, row + (i * C + j) * N, N);
 }
 
 template <size_t N, uint32_t C>
 void scatterScalar(const uint8_t* const* planes, uint32_t from, uint32_t count, uint8_t* row) {
+  const uint8_t* in[C];
+  for (uint32_t j = 0; j < C; ++j) in[j] = planes[j];
   for (uint32_t i = from; i < count; ++i)
-    for (uint32_t j = 0; j < C; ++j) std::memcpy(row + (i * C + j) * N, planes[j] + i * N, N);
+    for (uint32_t j = 0; j < C; ++j) std::memcpy(row + (i * C + j) * N, in[j] + i * N, N);
 }
 
 template <size_t N, uint32_t C>
@@ -52,7 +59,7 @@ void scatterScalarOf(uint32_t channels, const uint8_t* const* planes, uint32_t f
     scatterScalar<N, 4>(planes, from, count, row);
 }
 
-// ---- SSE2 loops for four channels; they return how many pixels they did
+// ---- SSE2 loops; they return how many pixels they did
 
 #if defined(__SSE2__)
 __m128i load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
@@ -67,6 +74,79 @@ __m128i channelBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
   __m128i cd = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(c, 8 * J), low),
                                _mm_and_si128(_mm_srli_epi32(d, 8 * J), low));
   return _mm_packus_epi16(ab, cd);
+}
+
+// Three channels: 16 pixels (8 of 16-bit samples) in three vectors. One
+// round of unpacking moves every sample a step closer to its plane; four
+// rounds of bytes (three of 16-bit words) leave the three planes.
+template <int Bits>
+__m128i unpackLow(__m128i a, __m128i b) {
+  return Bits == 8 ? _mm_unpacklo_epi8(a, b) : _mm_unpacklo_epi16(a, b);
+}
+
+template <int Bits>
+void towardsPlanes(__m128i& a, __m128i& b, __m128i& c) {
+  __m128i na = unpackLow<Bits>(a, _mm_unpackhi_epi64(b, b));
+  __m128i nb = unpackLow<Bits>(_mm_unpackhi_epi64(a, a), c);
+  __m128i nc = unpackLow<Bits>(b, _mm_unpackhi_epi64(c, c));
+  a = na, b = nb, c = nc;
+}
+
+// The inverse round takes the even and the odd samples of each vector:
+// a = (even a, even b), b = (even c, odd a), c = (odd b, odd c). The samples
+// are widened to lanes twice their size and packed back; 16-bit ones are
+// sign-extended, so that the signed pack keeps every bit pattern.
+template <int Bits>
+__m128i evenSamples(__m128i v) {
+  return Bits == 8 ? _mm_and_si128(v, _mm_set1_epi16(0xFF)) : _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
+}
+template <int Bits>
+__m128i oddSamples(__m128i v) {
+  return Bits == 8 ? _mm_srli_epi16(v, 8) : _mm_srai_epi32(v, 16);
+}
+template <int Bits>
+__m128i packSamples(__m128i low, __m128i high) {
+  return Bits == 8 ? _mm_packus_epi16(low, high) : _mm_packs_epi32(low, high);
+}
+
+template <int Bits>
+void towardsPixels(__m128i& a, __m128i& b, __m128i& c) {
+  __m128i na = packSamples<Bits>(evenSamples<Bits>(a), evenSamples<Bits>(b));
+  __m128i nb = packSamples<Bits>(evenSamples<Bits>(c), oddSamples<Bits>(a));
+  __m128i nc = packSamples<Bits>(oddSamples<Bits>(b), oddSamples<Bits>(c));
+  a = na, b = nb, c = nc;
+}
+
+template <int Bits>
+uint32_t gather3Vector(const uint8_t* row, uint32_t count, uint8_t* const* planes) {
+  constexpr uint32_t kPixels = Bits == 8 ? 16 : 8, kRounds = Bits == 8 ? 4 : 3;
+  uint32_t i = 0;
+  for (; i + kPixels <= count; i += kPixels) {
+    const uint8_t* at = row + 48 * (i / kPixels);
+    __m128i a = load(at), b = load(at + 16), c = load(at + 32);
+    for (uint32_t r = 0; r < kRounds; ++r) towardsPlanes<Bits>(a, b, c);
+    const size_t offset = i * (Bits / 8);
+    store(planes[0] + offset, a);
+    store(planes[1] + offset, b);
+    store(planes[2] + offset, c);
+  }
+  return i;
+}
+
+template <int Bits>
+uint32_t scatter3Vector(const uint8_t* const* planes, uint32_t count, uint8_t* row) {
+  constexpr uint32_t kPixels = Bits == 8 ? 16 : 8, kRounds = Bits == 8 ? 4 : 3;
+  uint32_t i = 0;
+  for (; i + kPixels <= count; i += kPixels) {
+    const size_t offset = i * (Bits / 8);
+    __m128i a = load(planes[0] + offset), b = load(planes[1] + offset), c = load(planes[2] + offset);
+    for (uint32_t r = 0; r < kRounds; ++r) towardsPixels<Bits>(a, b, c);
+    uint8_t* at = row + 48 * (i / kPixels);
+    store(at, a);
+    store(at + 16, b);
+    store(at + 32, c);
+  }
+  return i;
 }
 
 uint32_t gather8x4Vector(const uint8_t* row, uint32_t count, uint8_t* const* planes) {
@@ -162,6 +242,8 @@ void gatherPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* row, uin
 #if defined(__SSE2__)
   if (channels == 4)
     done = sampleBytes == 1 ? gather8x4Vector(row, count, planes) : gather16x4Vector(row, count, planes);
+  else
+    done = sampleBytes == 1 ? gather3Vector<8>(row, count, planes) : gather3Vector<16>(row, count, planes);
 #endif
   if (sampleBytes == 1)
     gatherScalarOf<1>(channels, row, done, count, planes);
@@ -175,6 +257,8 @@ void scatterPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* const* 
 #if defined(__SSE2__)
   if (channels == 4)
     done = sampleBytes == 1 ? scatter8x4Vector(planes, count, row) : scatter16x4Vector(planes, count, row);
+  else
+    done = sampleBytes == 1 ? scatter3Vector<8>(planes, count, row) : scatter3Vector<16>(planes, count, row);
 #endif
   if (sampleBytes == 1)
     scatterScalarOf<1>(channels, planes, done, count, row);

@@ -111,6 +111,9 @@ TEST(SampleMaps, EveryHostValueSurvivesTheFileRange) {
     ASSERT_EQ(iffhost::storedToHost16(iffhost::hostToStored16(v)), v) << v;
   EXPECT_EQ(iffhost::hostToStored16(32769), 65535);  // above the host range saturates
   EXPECT_EQ(iffhost::storedToHost16(65535), 32768);
+  // The shift computes the rounded quotient for every stored value.
+  for (uint32_t s = 0; s <= 65535; ++s)
+    ASSERT_EQ(iffhost::storedToHost16(s), (uint64_t{s} * 32768 + 32767) / 65535) << s;
 }
 
 void expectSameDocument(const Image& a, const Image& b) {

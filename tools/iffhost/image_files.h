@@ -18,14 +18,13 @@ ImageFormat formatOfPath(const std::string& path);
 // The host's 16-bit samples run from 0 to 32768; files store 0 to 65535.
 // Stored values are (v * 65535 + 16384) >> 15, saturating at 65535 for a
 // host value above its range; host values are (s * 32768 + 32767) / 65535,
-// so every stored value of a host value maps back to it.
+// so every stored value of a host value maps back to it. For s below 65536
+// that quotient is (s + 1) >> 1, which is how it is computed.
 inline uint16_t hostToStored16(uint32_t v) {
   const uint64_t s = (uint64_t{v} * 65535 + 16384) >> 15;
   return static_cast<uint16_t>(s > 65535 ? 65535 : s);
 }
-inline uint16_t storedToHost16(uint32_t s) {
-  return static_cast<uint16_t>((uint64_t{s} * 32768 + 32767) / 65535);
-}
+inline uint16_t storedToHost16(uint32_t s) { return static_cast<uint16_t>((s + 1) >> 1); }
 
 // Luma of an 8- or 16-bit colour, for gray and black-and-white reductions.
 inline uint32_t luma(uint32_t r, uint32_t g, uint32_t b) { return (299 * r + 587 * g + 114 * b + 500) / 1000; }

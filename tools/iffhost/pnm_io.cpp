@@ -179,6 +179,15 @@ bool readRow(Scanner& s, const Header& h, std::vector<uint32_t>& row, std::vecto
   return true;
 }
 
+// Big-endian file samples 0..65535, in place, to native host samples.
+void toHostRange16(uint8_t* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t stored = uint32_t{samples[2 * i]} << 8 | samples[2 * i + 1];
+    const uint16_t host = storedToHost16(stored);
+    std::memcpy(samples + 2 * i, &host, 2);
+  }
+}
+
 }  // namespace
 
 bool readPnm(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileError& error) {
@@ -214,22 +223,27 @@ bool readPnm(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileErr
   im.allocate();
 
   const uint32_t m = static_cast<uint32_t>(h.maxval);
+  const uint32_t depth = static_cast<uint32_t>(h.depth);
+  const bool binary = h.form == '5' || h.form == '6' || h.form == '7';
+  const bool sameLayout = binary && h.kind != Kind::pamBitmap && depth == static_cast<uint32_t>(im.channels);
+  // Rasters already in the document's layout are read in one piece straight
+  // into it: raw bits, 8-bit samples, and 16-bit samples of the full range,
+  // which then only need their byte order and the host's range.
+  if (h.form == '4' || (sameLayout && (m == 255 || m == 65535))) {
+    if (std::fread(im.pixels.data(), 1, im.pixels.size(), file) != im.pixels.size())
+      return fail(error, kBadInput, "the file ends early");
+    if (wide) toHostRange16(im.pixels.data(), im.pixels.size() / 2);
+    image = std::move(im);
+    return true;
+  }
+
   auto to8 = [m](uint32_t v) { return m == 255 ? v : (v * 255 + m / 2) / m; };
   auto to16 = [m](uint32_t v) { return storedToHost16(m == 65535 ? v : (v * 65535 + m / 2) / m); };
   std::vector<uint32_t> row;
   std::vector<uint8_t> raw;
-  const uint32_t depth = static_cast<uint32_t>(h.depth);
-  // Raw rows already in the document's layout are read straight into it.
-  const bool direct = h.form == '4' || ((h.form == '5' || h.form == '6' || h.form == '7') && m == 255 &&
-                                        h.kind != Kind::pamBitmap && depth == static_cast<uint32_t>(im.channels));
   const size_t channels = static_cast<size_t>(im.channels);
   for (int32_t y = 0; y < im.height; ++y) {
     uint8_t* out = im.row(y);
-    if (direct) {
-      if (std::fread(out, 1, im.rowBytes(), file) != im.rowBytes())
-        return fail(error, kBadInput, "the file ends early");
-      continue;
-    }
     if (!readRow(s, h, row, raw)) return fail(error, kBadInput, "the file ends early or holds a bad sample");
     for (uint32_t v : row)
       if (v > m) return fail(error, kBadInput, "a sample above MAXVAL " + std::to_string(m));
