@@ -211,6 +211,29 @@ TEST(NetpbmInput, ReadsEveryForm) {
   }
 }
 
+// A 16-bit raster read in one piece and converted in place, eight samples
+// at a time and the rest one by one: every file value, an odd count of
+// samples, each to the host value of storedToHost16.
+TEST(NetpbmInput, EveryWideSampleReachesItsHostValue) {
+  const int32_t width = 65536 / 4 + 1;  // 4 channels; the last pixel repeats values
+  std::string raster;
+  std::vector<uint32_t> expected;
+  for (int32_t i = 0; i < width * 4; ++i) {
+    const uint32_t s = uint32_t(i) % 65536;
+    raster += char(s >> 8);
+    raster += char(s & 0xFF);
+    expected.push_back(iffhost::storedToHost16(s));
+  }
+  TempDir dir;
+  spill(dir.file("in"), pam(width, 1, 4, 65535, "RGB_ALPHA") + raster);
+  Image back;
+  FileError error;
+  ASSERT_TRUE(iffhost::loadImage(dir.file("in"), 1 << 20, back, error)) << error.words;
+  ASSERT_EQ(back.mode, kModeRgb16);
+  for (int32_t i = 0; i < width * 4; ++i)
+    ASSERT_EQ(back.sample(i / 4, 0, i % 4), expected[size_t(i)]) << "sample " << i;
+}
+
 TEST(NetpbmInput, RefusesBadFilesAndTooLargeImagesBeforeAllocating) {
   struct Row {
     const char* name;
