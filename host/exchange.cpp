@@ -16,12 +16,20 @@ void Coverage::reset(const Image& image) {
 }
 
 void Coverage::markRow(int32_t channel, int32_t y, int32_t left, int32_t right) {
-  uint64_t i = (static_cast<uint64_t>(channel) * height_ + static_cast<uint64_t>(y)) * width_ +
-               static_cast<uint64_t>(left);
-  const uint64_t end = i + static_cast<uint64_t>(right - left);
-  for (; i < end && (i & 63); ++i) bits_[i >> 6] |= uint64_t{1} << (i & 63);
-  for (; i + 64 <= end; i += 64) bits_[i >> 6] = ~uint64_t{0};
-  for (; i < end; ++i) bits_[i >> 6] |= uint64_t{1} << (i & 63);
+  if (right <= left) return;
+  const uint64_t first = (static_cast<uint64_t>(channel) * height_ + static_cast<uint64_t>(y)) * width_ +
+                         static_cast<uint64_t>(left);
+  const uint64_t last = first + static_cast<uint64_t>(right - left) - 1;
+  // Whole words at once: the partial first and last words by mask.
+  const uint64_t head = ~uint64_t{0} << (first & 63), tail = ~uint64_t{0} >> (63 - (last & 63));
+  const size_t w0 = static_cast<size_t>(first >> 6), w1 = static_cast<size_t>(last >> 6);
+  if (w0 == w1) {
+    bits_[w0] |= head & tail;
+    return;
+  }
+  bits_[w0] |= head;
+  for (size_t w = w0 + 1; w < w1; ++w) bits_[w] = ~uint64_t{0};
+  bits_[w1] |= tail;
 }
 
 uint64_t Coverage::unset() const {

@@ -125,8 +125,10 @@ void expectSameAsReference(const Bytes& source, int32_t wanted) {
   EXPECT_EQ(o.consumed, r.consumed);
   EXPECT_EQ(o.remaining, r.remaining);
   EXPECT_EQ(o.starved, r.starved);
+  // Every byte the reference did not write is untouched, the slack included.
   ASSERT_LE(expected.size(), out.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+  expected.resize(out.size(), 0xEE);
+  EXPECT_EQ(out, expected);
 }
 
 TEST(PlanarFastPaths, ByteRun1MatchesTheReferenceOnRandomStreams) {

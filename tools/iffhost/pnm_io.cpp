@@ -325,6 +325,57 @@ class RowWriter {
   std::vector<uint8_t> buf_;
 };
 
+// PAM rows are made a block of rows at a time into one buffer and written
+// with one call per block: a few hundred kilobytes, so that the block stays
+// in cache and the buffer costs no page faults of its own.
+constexpr size_t kPamBlockBytes = size_t{256} << 10;
+
+// Bitmap bytes as PAM samples: bit 7 first, a set (black) bit is 0.
+struct BitmapSamples {
+  uint64_t eight[256];
+};
+constexpr BitmapSamples makeBitmapSamples() {
+  BitmapSamples t{};
+  for (uint32_t b = 0; b < 256; ++b)
+    for (uint32_t i = 0; i < 8; ++i)
+      if (!(b & (0x80u >> i))) t.eight[b] |= uint64_t{1} << (8 * i);
+  return t;
+}
+constexpr BitmapSamples kBitmapSamples = makeBitmapSamples();
+
+void bitmapRowToPam(const uint8_t* row, int32_t width, uint8_t* out) {
+  const size_t whole = static_cast<size_t>(width) / 8;
+  for (size_t i = 0; i < whole; ++i) {
+    const uint64_t v = kBitmapSamples.eight[row[i]];
+    for (size_t k = 0; k < 8; ++k) out[8 * i + k] = static_cast<uint8_t>(v >> (8 * k));
+  }
+  for (size_t x = whole * 8; x < static_cast<size_t>(width); ++x)
+    out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1u ? 0 : 1;
+}
+
+void indexedRowToPam(const uint8_t* row, int32_t width, const uint8_t (&palette)[3][256], uint8_t* out) {
+  for (int32_t x = 0; x < width; ++x) {
+    const uint8_t i = row[x];
+    out[3 * x] = palette[0][i];
+    out[3 * x + 1] = palette[1][i];
+    out[3 * x + 2] = palette[2][i];
+  }
+}
+
+// Host samples 0..32768 to the file's 0..65535, big-endian: the same
+// numbers as hostToStored16, with v * 65535 as (v << 16) - v in 32 bits so
+// that the loop vectorises.
+void wideRowToPam(const uint8_t* row, size_t samples, uint8_t* out) {
+  for (size_t i = 0; i < samples; ++i) {
+    uint16_t v;
+    std::memcpy(&v, row + 2 * i, 2);
+    uint32_t s = ((uint32_t{v} << 16) - v + 16384) >> 15;
+    s = s > 65535 ? 65535 : s;
+    out[2 * i] = static_cast<uint8_t>(s >> 8);
+    out[2 * i + 1] = static_cast<uint8_t>(s);
+  }
+}
+
 bool writePam(const aiffhost::Image& im, std::FILE* f) {
   const bool wide = im.mode == kModeRgb16;
   uint32_t depth = static_cast<uint32_t>(im.channels), maxval = wide ? 65535 : 255;
@@ -334,26 +385,30 @@ bool writePam(const aiffhost::Image& im, std::FILE* f) {
   if (im.mode == kModeIndexed) depth = 3, type = "RGB";
   std::fprintf(f, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %u\nMAXVAL %u\nTUPLTYPE %s\nENDHDR\n", im.width, im.height, depth,
                maxval, type.c_str());
-  RowWriter w(f, maxval);
-  for (int32_t y = 0; y < im.height; ++y) {
-    switch (im.mode) {
-      case kModeBitmap:
-        for (int32_t x = 0; x < im.width; ++x) w.sample(im.sample(x, y, 0) ? 0 : 1);
-        break;
-      case kModeIndexed:
-        for (int32_t x = 0; x < im.width; ++x) {
-          const uint32_t i = im.sample(x, y, 0);
-          for (int c = 0; c < 3; ++c) w.sample(im.palette[c][i]);
-        }
-        break;
-      case kModeRgb16:
-        for (int32_t x = 0; x < im.width; ++x)
-          for (int32_t c = 0; c < im.channels; ++c) w.sample(hostToStored16(im.sample(x, y, c)));
-        break;
-      default:  // grayscale and rgb rows are already in file order
-        w.bytes(im.row(y), im.rowBytes());
+  if (im.mode != kModeBitmap && im.mode != kModeIndexed && !wide) {
+    // Grayscale and rgb rows are already in file order.
+    return std::fwrite(im.pixels.data(), 1, im.byteSize(), f) == im.byteSize();
+  }
+  const size_t width = static_cast<size_t>(im.width);
+  const size_t outRowBytes = width * depth * (wide ? 2 : 1);
+  if (outRowBytes == 0 || im.height <= 0) return true;
+  const size_t rowsPerBlock = std::max<size_t>(1, kPamBlockBytes / outRowBytes);
+  std::vector<uint8_t> block(rowsPerBlock * outRowBytes);
+  for (int32_t y = 0; y < im.height;) {
+    const int32_t rows = static_cast<int32_t>(std::min<size_t>(rowsPerBlock, static_cast<size_t>(im.height - y)));
+    for (int32_t r = 0; r < rows; ++r) {
+      uint8_t* out = block.data() + static_cast<size_t>(r) * outRowBytes;
+      const uint8_t* row = im.row(y + r);
+      if (im.mode == kModeBitmap)
+        bitmapRowToPam(row, im.width, out);
+      else if (im.mode == kModeIndexed)
+        indexedRowToPam(row, im.width, im.palette, out);
+      else
+        wideRowToPam(row, width * depth, out);
     }
-    if (!w.flush()) return false;
+    const size_t bytes = static_cast<size_t>(rows) * outRowBytes;
+    if (std::fwrite(block.data(), 1, bytes, f) != bytes) return false;
+    y += rows;
   }
   return true;
 }

@@ -18,7 +18,8 @@
 // The host's 16-bit range is 0..32768 and the writer stores host v as
 // (v x 65535 + 16384) >> 15; each stored s reaches the host as
 // (s x 32768 + 32767) / 65535, the exact inverse of that for every value it
-// can write, monotone and never above 32768.
+// can write, monotone and never above 32768. For every s from 0 to 65535
+// that quotient is (s + 1) >> 1, which is what is computed.
 #include <string.h>
 
 #include "../shell/file_io.h"
@@ -27,10 +28,6 @@
 
 namespace {
 
-uint16_t toHostWideSample(uint32_t stored) {
-  // stored <= 65535, so the product stays below 2^31.
-  return static_cast<uint16_t>((stored * 32768u + 32767u) / 65535u);
-}
 
 // Copies `rows` rows of rowBytes from source into destination in reverse
 // order: the tile's bottom row becomes the block's last row.
@@ -48,7 +45,7 @@ void wideRawRowsToHost(uint16_t* destination, const uint8_t* source, int64_t row
     const uint8_t* in = source + static_cast<size_t>(r) * rowSamples * 2;
     uint16_t* out = destination + static_cast<size_t>(rows - 1 - r) * rowSamples;
     for (size_t i = 0; i < rowSamples; ++i)
-      out[i] = toHostWideSample((static_cast<uint32_t>(in[2 * i]) << 8) | in[2 * i + 1]);
+      out[i] = wideSampleToHost((static_cast<uint32_t>(in[2 * i]) << 8) | in[2 * i + 1]);
   }
 }
 
@@ -61,7 +58,7 @@ void widePlaneRowsToHost(uint16_t* destination, const uint16_t* source, int64_t 
     for (int64_t r = 0; r < rows; ++r) {
       const uint16_t* in = source + planeStart + static_cast<size_t>(r) * rowSamples;
       uint16_t* out = destination + planeStart + static_cast<size_t>(rows - 1 - r) * rowSamples;
-      for (size_t i = 0; i < rowSamples; ++i) out[i] = toHostWideSample(in[i]);
+      for (size_t i = 0; i < rowSamples; ++i) out[i] = wideSampleToHost(in[i]);
     }
   }
 }

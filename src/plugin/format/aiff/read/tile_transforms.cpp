@@ -18,6 +18,8 @@
 
 #include <string.h>
 
+#include "packet_moves.h"
+
 namespace {
 
 // Rows of the current exchange area; the area fields are int16, subtracted
@@ -26,15 +28,27 @@ int32_t areaRowCount(const FormatParams* params) {
   return static_cast<int32_t>(params->areaBottom) - static_cast<int32_t>(params->areaTop);
 }
 
-// Reverses `rows` rows of rowBytes bytes at plane, three copies per pair.
-void flipRowsOfPlane(uint8_t* plane, uint8_t* scratch, int32_t rows, size_t rowBytes) {
+// Reverses `rows` rows of rowBytes bytes at plane. Each pair of rows is
+// swapped in place piece by piece: the same rows as three block copies
+// through the scratch row would give, without the calls for short rows.
+void flipRowsOfPlane(uint8_t* plane, int32_t rows, size_t rowBytes) {
   if (rowBytes == 0) return;
   for (int32_t k = 0; k < rows / 2; ++k) {
     uint8_t* low = plane + static_cast<size_t>(k) * rowBytes;
     uint8_t* high = plane + static_cast<size_t>(rows - 1 - k) * rowBytes;
-    memcpy(scratch, low, rowBytes);
-    memcpy(low, high, rowBytes);
-    memcpy(high, scratch, rowBytes);
+    size_t i = 0;
+    for (; i + 16 <= rowBytes; i += 16) {
+      uint8_t a[16], b[16];
+      memcpy(a, low + i, 16);
+      memcpy(b, high + i, 16);
+      memcpy(low + i, b, 16);
+      memcpy(high + i, a, 16);
+    }
+    for (; i < rowBytes; ++i) {
+      uint8_t a = low[i];
+      low[i] = high[i];
+      high[i] = a;
+    }
   }
 }
 
@@ -46,6 +60,17 @@ void unpackTileRuns(PluginGlobals* globals, uint8_t* destination, const uint8_t*
   const uint32_t wanted = static_cast<uint32_t>(length);
   uint32_t produced = 0;
   uint32_t consumed = 0;
+  // Packets in pieces while the stream is far from both its ends; none of
+  // them can fail there.
+  while (wanted - produced >= kPieceReserveOut && sourceLength - consumed >= kPieceReserveIn) {
+    const uint8_t control = source[consumed];
+    const uint32_t count = (control & 0x7Fu) + 1u;
+    const bool isRun = (control & 0x80u) != 0;
+    movePacketInPieces_noBoundsCheck(destination + produced, source + consumed + 1,
+                                     source[consumed + 1], isRun, count);
+    consumed += isRun ? 2 : 1 + count;
+    produced += count;
+  }
   while (produced < wanted) {
     if (consumed >= sourceLength) {
       globals->result = errCannotRead;  // the data ran out before the tile did
@@ -62,14 +87,14 @@ void unpackTileRuns(PluginGlobals* globals, uint8_t* destination, const uint8_t*
         globals->result = errCannotRead;
         return;
       }
-      memset(destination + produced, source[consumed], count);
+      fillPacketBytes(destination + produced, source[consumed], count);
       consumed += 1;
     } else {
       if (count > sourceLength - consumed) {
         globals->result = errCannotRead;
         return;
       }
-      memcpy(destination + produced, source + consumed, count);
+      copyPacketBytes(destination + produced, source + consumed, count);
       consumed += count;
     }
     produced += count;
@@ -91,10 +116,12 @@ void joinWideSamples(PluginGlobals* globals, uint16_t* destination, const uint8_
 void flipTileRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch) {
   const FormatParams* params = globals->params;
   if (params->rowStride <= 0) return;
-  flipRowsOfPlane(block, scratch, areaRowCount(params), static_cast<size_t>(params->rowStride));
+  (void)scratch;  // the rows are swapped in place
+  flipRowsOfPlane(block, areaRowCount(params), static_cast<size_t>(params->rowStride));
 }
 
 void flipChannelRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch, int32_t groups) {
+  (void)scratch;  // the rows are swapped in place
   const FormatParams* params = globals->params;
   if (groups < 1 || params->rowStride <= 0) return;
   const int32_t rows = areaRowCount(params);
@@ -102,6 +129,6 @@ void flipChannelRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch, i
   for (int32_t g = 0; g < groups; ++g) {
     // channelStride is read afresh for each plane.
     const ptrdiff_t offset = static_cast<ptrdiff_t>(g) * params->channelStride;
-    flipRowsOfPlane(block + offset, scratch, rows, rowBytes);
+    flipRowsOfPlane(block + offset, rows, rowBytes);
   }
 }

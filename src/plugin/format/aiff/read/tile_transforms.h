@@ -26,8 +26,14 @@ void unpackTileRuns(PluginGlobals* globals, uint8_t* destination,
 void joinWideSamples(PluginGlobals* globals, uint16_t* destination,
                      const uint8_t* source);
 
+// A stored 16-bit sample (0..65535) in the host's range 0..32768:
+// (s x 32768 + 32767) / 65535, the inverse of the writer's mapping, which
+// for every stored value equals (s + 1) >> 1.
+inline uint16_t wideSampleToHost(uint32_t stored) { return static_cast<uint16_t>((stored + 1) >> 1); }
+
 // Reverses the rows (areaBottom - areaTop of them, rowStride bytes each) of
-// block through one row of scratch.
+// block. The rows are swapped in place; scratch (room for one row) is left
+// as it is.
 void flipTileRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch);
 
 // The same for each of `groups` planes, plane g at block + g * channelStride.
