@@ -23,7 +23,8 @@
 //    behind the other; with 16-bit samples the C planes of high bytes come
 //    first, then the C planes of low bytes;
 //  - raw otherwise: pixels interleaved, a 16-bit sample high byte first.
-// Host 16-bit samples (0 to 32768) are stored as (v * 65535 + 16384) >> 15.
+// Host 16-bit samples (0 to 32768) are stored as (v * 65535 + 16384) >> 15
+// (wide_samples.cpp).
 //
 // Bitmap, grayscale and indexed documents are fetched in the host's own
 // form (one 8-bit channel, or rows of bits in whole bytes) and stored as
@@ -49,6 +50,7 @@
 #include "../shell/memory.h"
 #include "document_expand.h"
 #include "tile_encoder.h"
+#include "wide_samples.h"
 
 namespace {
 
@@ -157,36 +159,6 @@ void describeInterleaved(FormatParams* params, const TileLayout& layout, const T
   params->rowStride = static_cast<int32_t>(layout.channels * tile.columns * layout.sampleBytes);
   params->channelStride = static_cast<int32_t>(layout.sampleBytes);
   params->sampleStride = static_cast<int16_t>(layout.channels * layout.sampleBytes);
-}
-
-uint16_t loadSample(const uint8_t* at) {
-  uint16_t value;
-  memcpy(&value, at, sizeof value);
-  return value;
-}
-
-// Host 0..32768 to file 0..65535; larger host values keep the low 16 bits.
-uint16_t storedWideSample(uint16_t hostValue) {
-  return static_cast<uint16_t>((hostValue * 65535u + 16384u) >> 15);  // low 16 bits kept
-}
-
-// One row of native 16-bit samples to the high and the low bytes of their
-// stored values.
-void splitWideRow(const uint8_t* samples, uint32_t count, uint8_t* high, uint8_t* low) {
-  for (uint32_t i = 0; i < count; ++i) {
-    uint16_t stored = storedWideSample(loadSample(samples + 2 * static_cast<size_t>(i)));
-    high[i] = static_cast<uint8_t>(stored >> 8);
-    low[i] = static_cast<uint8_t>(stored & 0xFF);
-  }
-}
-
-// One row of native 16-bit samples to their stored bytes, high byte first.
-void storeWideRow(const uint8_t* samples, uint32_t count, uint8_t* out) {
-  for (uint32_t i = 0; i < count; ++i) {
-    uint16_t stored = storedWideSample(loadSample(samples + 2 * static_cast<size_t>(i)));
-    out[2 * static_cast<size_t>(i)] = static_cast<uint8_t>(stored >> 8);
-    out[2 * static_cast<size_t>(i) + 1] = static_cast<uint8_t>(stored & 0xFF);
-  }
 }
 
 // The host's channel planes of native 16-bit samples (top row first) to the
