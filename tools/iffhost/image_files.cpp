@@ -2,6 +2,7 @@
 #include "image_files.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "pnm_io.h"
 #ifdef IFFHOST_HAVE_PNG
 #include "png_io.h"
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace iffhost {
@@ -24,6 +29,28 @@ ImageFormat formatOfPath(const std::string& path) {
   if (ext == "pgm") return ImageFormat::pgm;
   if (ext == "pbm") return ImageFormat::pbm;
   return ImageFormat::unknown;
+}
+
+// Eight at a time where the machine has SSE2 and is little-endian: swap the
+// two bytes, then the rounding average with 0 is storedToHost16's shift.
+void storedToHost16InPlace(uint8_t* samples, size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (std::endian::native == std::endian::little) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+      __m128i* at = reinterpret_cast<__m128i*>(samples + 2 * i);
+      __m128i file = _mm_loadu_si128(at);
+      __m128i stored = _mm_or_si128(_mm_slli_epi16(file, 8), _mm_srli_epi16(file, 8));
+      _mm_storeu_si128(at, _mm_avg_epu16(stored, zero));
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint16_t stored = static_cast<uint16_t>(samples[2 * i] << 8 | samples[2 * i + 1]);
+    const uint16_t host = static_cast<uint16_t>((stored >> 1) + (stored & 1));
+    std::memcpy(samples + 2 * i, &host, 2);
+  }
 }
 
 uint32_t storedMax(const aiffhost::Image& image) { return image.mode == kModeRgb16 ? 65535 : 255; }

@@ -26,6 +26,9 @@ inline uint16_t hostToStored16(uint32_t v) {
 }
 inline uint16_t storedToHost16(uint32_t s) { return static_cast<uint16_t>((s + 1) >> 1); }
 
+// `count` big-endian stored samples, in place, to native host samples.
+void storedToHost16InPlace(uint8_t* samples, size_t count);
+
 // Luma of an 8- or 16-bit colour, for gray and black-and-white reductions.
 inline uint32_t luma(uint32_t r, uint32_t g, uint32_t b) { return (299 * r + 587 * g + 114 * b + 500) / 1000; }
 

@@ -181,17 +181,8 @@ bool readPng(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileErr
     if (error.words.empty()) error = {"bad PNG", kBadInput};
     return false;
   }
-  if (im.mode == kModeRgb16) {
-    // Big-endian 0..65535 in the file; native host range in the document.
-    for (int32_t y = 0; y < im.height; ++y) {
-      uint8_t* r = im.row(y);
-      const size_t n = im.rowBytes() / 2;
-      for (size_t i = 0; i < n; ++i) {
-        const uint16_t v = storedToHost16(uint32_t{r[2 * i]} << 8 | r[2 * i + 1]);
-        std::memcpy(r + 2 * i, &v, 2);
-      }
-    }
-  }
+  // Big-endian 0..65535 in the file; native host range in the document.
+  if (im.mode == kModeRgb16) storedToHost16InPlace(im.pixels.data(), im.pixels.size() / 2);
   image = std::move(im);
   return true;
 }

@@ -2,15 +2,10 @@
 #include "pnm_io.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace iffhost {
 
@@ -184,30 +179,6 @@ bool readRow(Scanner& s, const Header& h, std::vector<uint32_t>& row, std::vecto
   return true;
 }
 
-// Big-endian file samples 0..65535, in place, to native host samples,
-// storedToHost16 being (s + 1) >> 1. Eight at a time where the machine has
-// SSE2 and is little-endian: swap the two bytes, then the rounding average
-// with 0 is that shift.
-void toHostRange16(uint8_t* samples, size_t count) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  if constexpr (std::endian::native == std::endian::little) {
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= count; i += 8) {
-      __m128i* at = reinterpret_cast<__m128i*>(samples + 2 * i);
-      __m128i file = _mm_loadu_si128(at);
-      __m128i stored = _mm_or_si128(_mm_slli_epi16(file, 8), _mm_srli_epi16(file, 8));
-      _mm_storeu_si128(at, _mm_avg_epu16(stored, zero));
-    }
-  }
-#endif
-  for (; i < count; ++i) {
-    const uint16_t stored = static_cast<uint16_t>(samples[2 * i] << 8 | samples[2 * i + 1]);
-    const uint16_t host = static_cast<uint16_t>((stored >> 1) + (stored & 1));
-    std::memcpy(samples + 2 * i, &host, 2);
-  }
-}
-
 }  // namespace
 
 bool readPnm(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileError& error) {
@@ -252,7 +223,7 @@ bool readPnm(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileErr
   if (h.form == '4' || (sameLayout && (m == 255 || m == 65535))) {
     if (std::fread(im.pixels.data(), 1, im.pixels.size(), file) != im.pixels.size())
       return fail(error, kBadInput, "the file ends early");
-    if (wide) toHostRange16(im.pixels.data(), im.pixels.size() / 2);
+    if (wide) storedToHost16InPlace(im.pixels.data(), im.pixels.size() / 2);
     image = std::move(im);
     return true;
   }
