@@ -13,8 +13,11 @@
 # with oiio:UnassociatedAlpha, so that it does not multiply colour by alpha
 # and codes the same pixels as we do. Prints the
 # median wall times (hyperfine, RUNS runs after a warm-up), the speed-up
-# (oiiotool's time / ours; the target is 10x) and both file sizes (ours
-# must be no larger).
+# (oiiotool's time / ours; the target is 10x) and both file sizes (the
+# target: ours no larger), each with its own mark. Our bytes are fixed by
+# the coding rules (every pair of equal neighbours is a run); oiiotool's
+# coder splits a few tiles differently, so the sizes may differ by some
+# tens of bytes either way.
 #
 #   bench/tiled_write.sh [BUILD_DIR]      (default: build/bench)
 #   RUNS=7 BENCH_INPUTS=dir bench/tiled_write.sh
@@ -48,8 +51,8 @@ cases=(
   "rgba16-png|$inputs/rgba16.png|$inputs/rgba16.png"
 )
 
-line() { printf '%-11s %9s %9s %9s %7s %11s %11s %6s %s\n' "$@"; }
-line case "ours s" "oiio s" speed-up target "ours bytes" "oiio bytes" size mark
+line() { printf '%-11s %9s %9s %9s %5s %11s %11s %8s %s\n' "$@"; }
+line case "ours s" "oiio s" speed-up mark "ours bytes" "oiio bytes" size mark
 failures=0
 for entry in "${cases[@]}"; do
   IFS='|' read -r name ours_in oiio_in <<< "$entry"
@@ -58,18 +61,21 @@ for entry in "${cases[@]}"; do
   oiio_cmd="oiiotool --iconfig oiio:UnassociatedAlpha 1 '$oiio_in' --compression rle -o '$oiio_out'"
   if ! hyperfine --warmup 1 --runs "$runs" --style none --export-json "$work/$name.json" \
       -n ours "$ours_cmd" -n oiiotool "$oiio_cmd" > "$work/$name.log" 2>&1; then
-    line "$name" failed "" "" "" "" "" "" FAIL
+    line "$name" failed "" "" FAIL "" "" "" FAIL
     tail -5 "$work/$name.log"
-    failures=$((failures + 1))
+    failures=$((failures + 2))
     continue
   fi
   ours=$(jq -r '.results[] | select(.command == "ours") | .median' "$work/$name.json")
   theirs=$(jq -r '.results[] | select(.command == "oiiotool") | .median' "$work/$name.json")
   ours_bytes=$(stat -c %s "$ours_out") oiio_bytes=$(stat -c %s "$oiio_out")
-  read -r speedup size mark < <(awk -v a="$ours" -v b="$theirs" -v x="$ours_bytes" -v y="$oiio_bytes" \
-    'BEGIN { s = b / a; r = x / y; printf "%.1f %.3f %s\n", s, r, (s >= 10 && r <= 1) ? "pass" : "FAIL" }')
-  [[ $mark == FAIL ]] && failures=$((failures + 1))
-  line "$name" "$(printf %.3f "$ours")" "$(printf %.3f "$theirs")" "${speedup}x" ">= 10x" \
-    "$ours_bytes" "$oiio_bytes" "$size" "$mark"
+  read -r speedup speed_mark size size_mark < <(awk -v a="$ours" -v b="$theirs" -v x="$ours_bytes" \
+    -v y="$oiio_bytes" 'BEGIN { s = b / a; printf "%.1f %s %.5f %s\n", s, ((s >= 10) ? "pass" : "FAIL"),
+                                x / y, ((x <= y) ? "pass" : "FAIL") }')
+  [[ $speed_mark == FAIL ]] && failures=$((failures + 1))
+  [[ $size_mark == FAIL ]] && failures=$((failures + 1))
+  line "$name" "$(printf %.3f "$ours")" "$(printf %.3f "$theirs")" "${speedup}x" "$speed_mark" \
+    "$ours_bytes" "$oiio_bytes" "$size" "$size_mark"
 done
-echo "load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores; $failures row(s) short of a target"
+echo "targets: speed-up >= 10x, size <= 1; load $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores;" \
+  "$failures mark(s) short of a target"
