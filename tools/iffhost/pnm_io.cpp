@@ -324,13 +324,25 @@ void bitmapRowToPam(const uint8_t* row, int32_t width, uint8_t* out) {
     out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1u ? 0 : 1;
 }
 
-void indexedRowToPam(const uint8_t* row, int32_t width, const uint8_t (&palette)[3][256], uint8_t* out) {
-  for (int32_t x = 0; x < width; ++x) {
-    const uint8_t i = row[x];
-    out[3 * x] = palette[0][i];
-    out[3 * x + 1] = palette[1][i];
-    out[3 * x + 2] = palette[2][i];
+// Each entry's red, green, blue as the first three bytes of a word, so that
+// a pixel is one load and one store.
+struct PackedPalette {
+  uint32_t rgb[256];
+};
+
+PackedPalette packPalette(const uint8_t (&palette)[3][256]) {
+  PackedPalette packed{};
+  for (size_t i = 0; i < 256; ++i) {
+    const uint8_t bytes[4] = {palette[0][i], palette[1][i], palette[2][i], 0};
+    std::memcpy(&packed.rgb[i], bytes, 4);
   }
+  return packed;
+}
+
+// Writes 3 x width bytes and one more, which the next pixel (or row)
+// rewrites; `out` has that byte of room.
+void indexedRowToPam(const uint8_t* row, int32_t width, const PackedPalette& palette, uint8_t* out) {
+  for (int32_t x = 0; x < width; ++x) std::memcpy(out + 3 * static_cast<size_t>(x), &palette.rgb[row[x]], 4);
 }
 
 // Host samples 0..32768 to the file's 0..65535, big-endian: the same
@@ -364,7 +376,8 @@ bool writePam(const aiffhost::Image& im, std::FILE* f) {
   const size_t outRowBytes = width * depth * (wide ? 2 : 1);
   if (outRowBytes == 0 || im.height <= 0) return true;
   const size_t rowsPerBlock = std::max<size_t>(1, kPamBlockBytes / outRowBytes);
-  std::vector<uint8_t> block(rowsPerBlock * outRowBytes);
+  std::vector<uint8_t> block(rowsPerBlock * outRowBytes + 1);  // + the byte an indexed row writes past itself
+  const PackedPalette palette = packPalette(im.palette);
   for (int32_t y = 0; y < im.height;) {
     const int32_t rows = static_cast<int32_t>(std::min<size_t>(rowsPerBlock, static_cast<size_t>(im.height - y)));
     for (int32_t r = 0; r < rows; ++r) {
@@ -373,7 +386,7 @@ bool writePam(const aiffhost::Image& im, std::FILE* f) {
       if (im.mode == kModeBitmap)
         bitmapRowToPam(row, im.width, out);
       else if (im.mode == kModeIndexed)
-        indexedRowToPam(row, im.width, im.palette, out);
+        indexedRowToPam(row, im.width, palette, out);
       else
         wideRowToPam(row, width * depth, out);
     }
