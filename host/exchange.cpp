@@ -34,7 +34,9 @@ void Coverage::markRow(int32_t channel, int32_t y, int32_t left, int32_t right) 
 
 uint64_t Coverage::unset() const {
   uint64_t set = 0;
-  for (uint64_t word : bits_) set += static_cast<uint64_t>(std::popcount(word));
+  // Words of a finished read are full; only the others need counting
+  // (std::popcount is a library call where the build has no instruction).
+  for (uint64_t word : bits_) set += word == ~uint64_t{0} ? 64 : static_cast<uint64_t>(std::popcount(word));
   return total_ - set;
 }
 

@@ -1,6 +1,6 @@
 // The planar decoder's fast paths against plain references: bit planes to
-// pixels (the vector path and the table path), ByteRun1 in whole pieces, and
-// hold-and-modify by table.
+// pixels (256- and 128-bit vectors and the table), ByteRun1 in whole
+// pieces, and hold-and-modify by table.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -29,7 +29,9 @@ struct NamedConversion {
   const char* name;
   Conversion convert;
 };
+// The widest path the machine has, the 128-bit one, and the table.
 const NamedConversion kConversions[] = {{"planarToChunky", planarToChunky},
+                                        {"planarToChunkyNarrow", planarToChunkyNarrow},
                                         {"planarToChunkyByTable", planarToChunkyByTable}};
 
 // Both conversions on planes that hold exactly planeCount rows (so ASan sees
@@ -47,11 +49,11 @@ void expectBothMatchBitByBit(const Bytes& planes, int width, int planeCount, uin
 }
 
 TEST(PlanarFastPaths, EveryPlaneCountAtWidthsAroundWholeBlocks) {
-  // The vector path takes 128 pixels at a time and the rest from a copy:
-  // widths on both sides of one, two and three blocks, and a long row.
+  // The vector paths take 256 or 128 pixels at a time and the rest from a
+  // copy: widths on both sides of one, two and three blocks, and a long row.
   std::mt19937 rng(5);
   for (int planeCount = 1; planeCount <= 34; ++planeCount) {
-    for (int width : {1, 7, 9, 120, 127, 128, 129, 136, 255, 256, 257, 383, 384, 385, 4000}) {
+    for (int width : {1, 7, 9, 120, 127, 128, 129, 136, 255, 256, 257, 383, 384, 385, 511, 512, 513, 640, 4000}) {
       uint32_t rowBytes = planeRowBytesFor(uint32_t(width));
       Bytes planes(size_t(rowBytes) * planeCount);
       for (auto& b : planes) b = uint8_t(rng());

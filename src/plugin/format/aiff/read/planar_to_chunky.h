@@ -9,9 +9,14 @@
 // 8k + p, the leftmost pixel from the top bit of a plane's first byte.
 // Writes exactly width x bytesPerPixel bytes and reads no plane byte past
 // (width + 7) / 8 of any plane row; writes nothing when width or planeCount
-// <= 0. Uses the vector path where the machine has one.
+// <= 0. Uses the widest vector path the machine has.
 void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width,
                     int16_t planeCount, uint32_t planeRowBytes);
+
+// The same without the 256-bit path: 128-bit vectors where the build has
+// them (every x86-64 machine), else the table.
+void planarToChunkyNarrow(const uint8_t* source, uint8_t* destination, int16_t width,
+                          int16_t planeCount, uint32_t planeRowBytes);
 
 // The same through a table of eight pixels per plane byte, in portable C++:
 // what planarToChunky runs on machines without the vector path, and for
