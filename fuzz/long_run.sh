@@ -29,13 +29,18 @@ export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run() {
-  local h=$1
+  local h=$1 end=$(( $(date +%s) + seconds )) left
   mkdir -p "$long/corpus/$h"
-  # -fork keeps going past a finding, so one hour is one hour.
-  "$build/bin/${h}_fuzzer" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -max_total_time="$seconds" -dict="$root/fuzz/iff.dict" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$long/artifacts/$h-" "$long/corpus/$h" "$build/seeds/$h" "$root/fuzz/regressions/$h" \
-    > "$long/$h.log" 2>&1 || true
+  local inputs=("$long/corpus/$h" "$build/seeds/$h")
+  [ -d "$root/fuzz/regressions/$h" ] && inputs+=("$root/fuzz/regressions/$h")
+  : > "$long/$h.log"
+  # A finding ends a libFuzzer run; start again from the corpus until the
+  # time is spent, so that one hour is one hour.
+  while left=$(( end - $(date +%s) )); [ "$left" -gt 5 ]; do
+    "$build/bin/${h}_fuzzer" -max_total_time="$left" -dict="$root/fuzz/iff.dict" -max_len=65536 -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$long/artifacts/$h-" \
+      "${inputs[@]}" >> "$long/$h.log" 2>&1 || true
+  done
   rm -rf "$long/merged/$h"
   mkdir -p "$long/merged/$h"
   "$build/bin/${h}_fuzzer" -merge=1 -max_len=65536 -timeout=10 "$long/merged/$h" "$long/corpus/$h" \
@@ -49,7 +54,7 @@ for ((i = 0; i < ${#harnesses[@]}; i += jobs)); do
 done
 
 for h in "${harnesses[@]}"; do
-  execs=$(grep -o '#[0-9]*' "$long/$h.log" | tail -n 1 | tr -d '#')
+  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$long/$h.log" | awk '{n += $2} END {print n}')
   found=$(ls "$long/artifacts" | grep -c "^$h-" || true)
   echo "long run: $h: ${execs:-?} executions, $(ls "$long/merged/$h" | wc -l) inputs after merge, $found findings"
 done
