@@ -22,7 +22,10 @@ for tool in "$iffhost" oiiotool ppmpat pnmtopng bc; do
   command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
+# Outputs go to tmpfs when there is one, for both tools alike.
+scratch=/tmp
+[[ -d /dev/shm && -w /dev/shm ]] && scratch=/dev/shm
+work=$(mktemp -d "$scratch/tiled-read-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # A picture with both flat areas and texture, so that tiles go both ways.

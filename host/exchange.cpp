@@ -108,12 +108,15 @@ void moveBitmapRows(const FormatParams& p, Img& image, const Area& a, Coverage* 
 }
 
 bool above16BitRange(const uint8_t* samples, size_t count) {
+  // The greatest sample rather than a search for the first one too large,
+  // so that the loop vectorises: reads check every row they take in.
+  uint16_t highest = 0;
   for (size_t i = 0; i < count; ++i) {
     uint16_t v;
     std::memcpy(&v, samples + 2 * i, 2);
-    if (v > 32768) return true;
+    highest = v > highest ? v : highest;
   }
-  return false;
+  return highest > 32768;
 }
 
 // One channel of one row: `count` samples of N bytes, `blockStep` apart in
