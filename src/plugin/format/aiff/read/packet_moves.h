@@ -31,14 +31,16 @@
 
 enum : uint32_t {
   kPacketPiece = 16,
-  kPacketHead = 32,         // written by every packet moved in pieces
-  kPacketPieceReach = 144,  // most a packet moved in pieces writes (a run of 129)
+  kPacketHead = 32,  // written by every packet moved in pieces
   // Source bytes that must remain for a packet to go in pieces: a literal
   // of 128 reads 128 bytes after its control byte, and the source reserve.
   kPieceReserveIn = 129 + 192,
-  // Bytes still to be produced for a packet to go in pieces: its reach,
-  // and then room for an overrunning packet (up to 128) past the rewrites.
-  kPieceReserveOut = 128 + 128 + 31,
+  // Bytes still to be produced for a packet to go in pieces: its count (up
+  // to 128 in tiles; ByteRun1's 129 overruns nothing), the up to 31 bytes
+  // past it, and room for a tile packet that overruns the tile (up to 128)
+  // beyond those. It also keeps every piece inside a tile block, which has
+  // no slack (ByteRun1's destination has 128 bytes of it).
+  kPieceReserveOut = 128 + 31 + 128,
 };
 
 // Writes the packet's count bytes, and up to 31 more, in whole pieces:

@@ -8,13 +8,15 @@
 // Byte j of eight planes 8k .. 8k + 7 is an 8 x 8 bit matrix, planes down
 // and pixels across; its transpose is byte k of the pixels 8j .. 8j + 7.
 //
-// The vector path holds 16 bytes of each plane in a register, so one
+// The 128-bit path holds 16 bytes of each plane in a register, so one
 // transpose of eight registers (three rounds of swapping blocks of 4, 2 and
 // 1 bits between register pairs) serves 128 pixels. The transposed registers
 // hold pixel 8j + i of register i in lane j; byte unpacking puts the pixels
 // in order, and pixels of 2 to 4 bytes are the ordered byte k registers
 // interleaved. A last part of fewer than 128 pixels goes through the same
-// code from a copy on the stack.
+// code from a copy on the stack. Where the processor has AVX2, the 256-bit
+// path does the same for 256 pixels at a time, 128 in each half of its
+// registers, and leaves the rest of the row to the 128-bit path.
 #include "planar_to_chunky.h"
 
 #include <string.h>
