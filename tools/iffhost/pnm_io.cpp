@@ -2,6 +2,7 @@
 #include "pnm_io.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -340,9 +341,22 @@ PackedPalette packPalette(const uint8_t (&palette)[3][256]) {
 }
 
 // Writes 3 x width bytes and one more, which the next pixel (or row)
-// rewrites; `out` has that byte of room.
+// rewrites; `out` has that byte of room. On little-endian machines four
+// pixels make their twelve bytes in registers and go out in two stores.
 void indexedRowToPam(const uint8_t* row, int32_t width, const PackedPalette& palette, uint8_t* out) {
-  for (int32_t x = 0; x < width; ++x) std::memcpy(out + 3 * static_cast<size_t>(x), &palette.rgb[row[x]], 4);
+  size_t x = 0;
+  const size_t n = static_cast<size_t>(width);
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= n; x += 4) {
+      const uint64_t p0 = palette.rgb[row[x]], p1 = palette.rgb[row[x + 1]];
+      const uint32_t p2 = palette.rgb[row[x + 2]], p3 = palette.rgb[row[x + 3]];
+      const uint64_t first = p0 | p1 << 24 | uint64_t{p2} << 48;
+      const uint32_t second = p2 >> 16 | p3 << 8;
+      std::memcpy(out + 3 * x, &first, 8);
+      std::memcpy(out + 3 * x + 8, &second, 4);
+    }
+  }
+  for (; x < n; ++x) std::memcpy(out + 3 * x, &palette.rgb[row[x]], 4);
 }
 
 // Host samples 0..32768 to the file's 0..65535, big-endian: the same
