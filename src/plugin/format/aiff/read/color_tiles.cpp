@@ -28,7 +28,6 @@
 
 namespace {
 
-
 // Copies `rows` rows of rowBytes from source into destination in reverse
 // order: the tile's bottom row becomes the block's last row.
 void copyRowsReversed(uint8_t* destination, const uint8_t* source, int64_t rows,
