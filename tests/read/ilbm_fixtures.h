@@ -15,6 +15,18 @@ using testiff::Bytes;
 using Colour = std::array<uint8_t, 3>;
 using Colours = std::vector<Colour>;
 
+// A "BMHD" of the given geometry, the rest at the builder's defaults.
+inline testiff::Bmhd picture(uint16_t width, uint16_t height, uint8_t planes,
+                             uint8_t masking = 0, uint8_t compression = 0) {
+  testiff::Bmhd b;
+  b.width = width;
+  b.height = height;
+  b.planes = planes;
+  b.masking = masking;
+  b.compression = compression;
+  return b;
+}
+
 inline uint32_t planeRowBytesFor(uint32_t width) { return ((width + 15) >> 3) & ~1u; }
 
 // The body of a picture: for each row, `planes` plane rows from the pixel

@@ -145,17 +145,6 @@ TEST(Ham, EightPlaneCodesHoldSixDataBits) {
   EXPECT_EQ(out, (Bytes{0, 0, 255, 4, 0, 255, 4, 130, 255, 9, 0, 0}));
 }
 
-Bmhd picture(uint16_t width, uint16_t height, uint8_t planes, uint8_t masking = 0,
-             uint8_t compression = 0) {
-  Bmhd b;
-  b.width = width;
-  b.height = height;
-  b.planes = planes;
-  b.masking = masking;
-  b.compression = compression;
-  return b;
-}
-
 // The host's view of a value: one index byte, or red, green, blue bytes.
 Bytes expectedPixels(const std::vector<uint32_t>& values, uint32_t planes) {
   Bytes out;

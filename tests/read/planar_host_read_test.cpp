@@ -16,17 +16,6 @@ using testiff::chunk;
 using testiff::concat;
 using testiff::group;
 
-Bmhd picture(uint16_t width, uint16_t height, uint8_t planes, uint8_t masking = 0,
-             uint8_t compression = 0) {
-  Bmhd b;
-  b.width = width;
-  b.height = height;
-  b.planes = planes;
-  b.masking = masking;
-  b.compression = compression;
-  return b;
-}
-
 Outcome readBytes(const Bytes& file, const ReadOptions& options = {}) {
   TempFile f(file);
   return aiffhost::readFile(&FilterMain, f.fd(), options);

@@ -14,17 +14,6 @@ using testiff::concat;
 using testiff::group;
 using testiff::Tbhd;
 
-Bmhd picture(uint16_t width, uint16_t height, uint8_t planes, uint8_t masking = 0,
-             uint8_t compression = 0) {
-  Bmhd b;
-  b.width = width;
-  b.height = height;
-  b.planes = planes;
-  b.masking = masking;
-  b.compression = compression;
-  return b;
-}
-
 // A picture whose body is all zeros (the set-up does not read it).
 Bytes file(const Bmhd& b, const Colours& colours, const Bytes& extra = {}) {
   size_t planes = b.planes + (b.masking == 1 ? 1 : 0);

@@ -14,17 +14,6 @@ using testiff::chunk;
 using testiff::concat;
 using testiff::group;
 
-Bmhd picture(uint16_t width, uint16_t height, uint8_t planes, uint8_t masking = 0,
-             uint8_t compression = 0) {
-  Bmhd b;
-  b.width = width;
-  b.height = height;
-  b.planes = planes;
-  b.masking = masking;
-  b.compression = compression;
-  return b;
-}
-
 // Rows of width index bytes, each padded to an even length.
 Bytes chunkyBody(const std::vector<uint32_t>& values, uint32_t width, uint32_t height) {
   Bytes body;
