@@ -1,0 +1,150 @@
+/* aiff.h: the C interface of the AIFF host library (libaiffhost).
+ *
+ * Programs that want IFF pictures (viewers, thumbnailers, language
+ * bindings, other hosts) read and write them through the AIFF file-format
+ * plug-in, which this library loads at run time and drives the way an image
+ * application does. Nothing here decodes IFF itself.
+ *
+ *   aiff_plugin*  aiff_plugin_open(NULL, &err)          find and load the plug-in
+ *   aiff_read_file(plugin, "pic.iff", &opts, &image, &err)   or aiff_read_memory
+ *   ... image.pixels, image.stride, image.width, image.height ...
+ *   aiff_image_free(&image);
+ *   aiff_plugin_close(plugin);
+ *
+ * Conventions
+ * - Every function that can fail returns 0 on success or the plug-in's
+ *   result code (a negative number, or 1 for a failed positioning request),
+ *   and, when `err` is not NULL, fills it with the code and a message in
+ *   words. Nothing aborts and nothing prints.
+ * - Every call runs on a host state of its own: different images may be read
+ *   and written from several threads at once, also through one aiff_plugin.
+ * - Images returned by the library are freed with aiff_image_free; an image
+ *   record the caller fills for aiff_write_file stays the caller's.
+ */
+#ifndef AIFF_AIFF_H
+#define AIFF_AIFF_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "aiff_version.h" /* AIFF_VERSION_MAJOR, _MINOR, _PATCH, AIFF_VERSION_STRING */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#  if defined(AIFF_BUILDING_LIBRARY)
+#    define AIFF_API __declspec(dllexport)
+#  else
+#    define AIFF_API
+#  endif
+#else
+#  define AIFF_API __attribute__((visibility("default")))
+#endif
+
+/* Result codes beyond success; the plug-in's own table. */
+enum {
+  AIFF_OK = 0,
+  AIFF_ERR_SEEK_FAILED = 1,
+  AIFF_ERR_READ_FAILED = -19,
+  AIFF_ERR_WRITE_FAILED = -20,
+  AIFF_ERR_DISK_FULL = -34,
+  AIFF_ERR_IO = -36,
+  AIFF_ERR_FILE_LOCKED = -45,
+  AIFF_ERR_PERMISSION = -54,
+  AIFF_ERR_OUT_OF_MEMORY = -108,
+  AIFF_ERR_CANCELLED = -128,
+  AIFF_ERR_BAD_PARAMETERS = -30500,
+  AIFF_ERR_CANNOT_READ = -30501
+};
+
+/* Image modes, the host's numbers. */
+typedef enum aiff_mode {
+  AIFF_MODE_BITMAP = 0,    /* 1 bit per pixel, leftmost pixel in the top bit, a set bit black */
+  AIFF_MODE_GRAYSCALE = 1, /* 1 byte per pixel */
+  AIFF_MODE_INDEXED = 2,   /* 1 byte per pixel into `palette` */
+  AIFF_MODE_RGB = 3,       /* `channels` bytes per pixel (3, or 4 with alpha) */
+  AIFF_MODE_RGB16 = 11     /* `channels` native uint16_t per pixel, 0..32768 */
+} aiff_mode;
+
+typedef struct aiff_error {
+  int code;           /* the result code, 0 when nothing failed */
+  char message[256];  /* in words, NUL-terminated; "" when nothing failed */
+} aiff_error;
+
+/* An image: rows top first, pixels interleaved, `stride` bytes apart. */
+typedef struct aiff_image {
+  int32_t width;
+  int32_t height;
+  int32_t mode;              /* aiff_mode */
+  int32_t channels;          /* samples per pixel: 1 for bitmap, gray, indexed */
+  int32_t bits_per_sample;   /* 1, 8 or 16 */
+  int32_t alpha_channel;     /* index of the alpha sample, or -1 */
+  int32_t transparent_index; /* indexed: the palette entry shown transparent, or -1 */
+  double resolution_x;       /* dots per inch */
+  double resolution_y;
+  uint8_t palette[256][3];   /* red, green, blue of each entry (indexed) */
+  size_t stride;             /* bytes from one row to the next */
+  uint8_t* pixels;           /* height * stride bytes */
+} aiff_image;
+
+/* Called as work proceeds; return nonzero to cancel (the call then fails
+ * with AIFF_ERR_CANCELLED). */
+typedef int (*aiff_progress_fn)(void* user, int32_t done, int32_t total);
+
+typedef struct aiff_options {
+  aiff_progress_fn progress; /* may be NULL */
+  void* user;                /* handed to `progress` */
+  uint64_t max_image_bytes;  /* largest image a read may describe; 0: 1 GiB */
+  int rgba8;                 /* reads: deliver any mode as 8-bit RGBA rows */
+} aiff_options;
+
+typedef struct aiff_plugin aiff_plugin;
+
+/* The library's own version, AIFF_VERSION_STRING of the build. */
+AIFF_API const char* aiff_version(void);
+
+/* The words for a result code (the same words iffhost prints). */
+AIFF_API const char* aiff_result_text(int code);
+
+/* Loads the plug-in. `path` NULL searches: $AIFF_PLUGIN, then the installed
+ * plug-in folder (lib/aiff/ of the library's prefix). The registration
+ * properties are checked before any of the plug-in's code runs. NULL on
+ * failure, with `err` filled. */
+AIFF_API aiff_plugin* aiff_plugin_open(const char* path, aiff_error* err);
+AIFF_API void aiff_plugin_close(aiff_plugin* plugin);
+/* The file the plug-in was loaded from. */
+AIFF_API const char* aiff_plugin_path(const aiff_plugin* plugin);
+/* The plug-in's registration properties: how many, and the i-th one's
+ * four-character key ("kind", "name", "vers"...) and data bytes (valid
+ * while the plug-in is open). 0, or AIFF_ERR_BAD_PARAMETERS for an index out
+ * of range. */
+AIFF_API size_t aiff_plugin_property_count(const aiff_plugin* plugin);
+AIFF_API int aiff_plugin_property(const aiff_plugin* plugin, size_t index, char key[5],
+                                  const uint8_t** data, size_t* size);
+
+/* Reads an IFF image. `options` may be NULL. On failure `image` is left
+ * empty (pixels NULL). */
+AIFF_API int aiff_read_file(aiff_plugin* plugin, const char* path, const aiff_options* options,
+                            aiff_image* image, aiff_error* err);
+AIFF_API int aiff_read_memory(aiff_plugin* plugin, const void* data, size_t size,
+                              const aiff_options* options, aiff_image* image, aiff_error* err);
+/* The image's description only: every field but pixels (NULL) and stride (0). */
+AIFF_API int aiff_read_info(aiff_plugin* plugin, const char* path, aiff_image* image,
+                            aiff_error* err);
+AIFF_API void aiff_image_free(aiff_image* image);
+
+/* Saves `image` as a tiled IFF file at `path`, which appears only when
+ * complete. Modes: bitmap, grayscale, indexed, rgb (3 or 4 channels), rgb16. */
+AIFF_API int aiff_write_file(aiff_plugin* plugin, const char* path, const aiff_image* image,
+                             const aiff_options* options, aiff_error* err);
+/* The plug-in's low and high estimates of the size of that file, in bytes. */
+AIFF_API int aiff_estimate(aiff_plugin* plugin, const aiff_image* image, int32_t* low,
+                           int32_t* high, aiff_error* err);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AIFF_AIFF_H */
