@@ -266,7 +266,8 @@ TEST(ReadSetup, RowsPerStep) {
     Bytes file;
     int16_t rows;
   } rows[] = {
-      {"320x200x5Packed", file(picture(320, 200, 5, 0, 1), distinctColours(32)), 159},
+      // 32767 / (5 x 42): a packed plane row of 40 bytes has room for 2 more.
+      {"320x200x5Packed", file(picture(320, 200, 5, 0, 1), distinctColours(32)), 156},
       {"640x480x24Raw", file(picture(640, 480, 24), {}), 34},
       // File limit 32768 counts as negative: one row per step.
       {"Width16OnePlaneRaw", file(picture(16, 5, 1), distinctColours(2)), 1},
@@ -287,13 +288,14 @@ TEST(ReadSetup, BufferSizesFollowTheStep) {
   Harness h;
   ASSERT_EQ(h.start(file(picture(320, 200, 5, 0, 1), distinctColours(32))), 0);
   EXPECT_EQ(h.globals.planeRowBytes, 40u);
-  EXPECT_EQ(h.globals.packedRowLimit, 41u);
+  // 40 bytes, a control byte and a no-op.
+  EXPECT_EQ(h.globals.packedRowLimit, 42u);
   EXPECT_EQ(h.globals.planesPerRow, 5);
   EXPECT_EQ(h.globals.bodyOffset, h.header()->dataOffset);
   ASSERT_EQ(h.allocatedSizes.size(), 3u);
-  EXPECT_EQ(h.allocatedSizes[0], 320u * 159u);
-  EXPECT_EQ(h.allocatedSizes[1], 159u * 5u * 40u + 128u);
-  EXPECT_EQ(h.allocatedSizes[2], 159u * 5u * 41u);
+  EXPECT_EQ(h.allocatedSizes[0], 320u * 156u);
+  EXPECT_EQ(h.allocatedSizes[1], 156u * 5u * 40u + 128u);
+  EXPECT_EQ(h.allocatedSizes[2], 156u * 5u * 42u);
   EXPECT_EQ(h.locks, 3);
 }
 

@@ -18,8 +18,8 @@
 // A chunky picture ("PBM ") stores each row as width index bytes padded to an
 // even length, in place of the plane rows; it is packed the same way.
 //
-// Each step fetches the worst-case packed size of its rows, unpacks what it
-// needs and moves bodyOffset past the bytes it used, so the next step seeks
+// Each step fetches the worst-case packed size of its rows (with room for a
+// no-op before each plane row), unpacks what it needs and moves bodyOffset past the bytes it used, so the next step seeks
 // back to the first unused byte. An uncompressed body is read straight on
 // from where the previous step stopped.
 #include "planar_decode.h"
@@ -85,10 +85,13 @@ void fetchPackedStep(PluginGlobals* globals, const HeaderInfo* header) {
     memset(globals->planeRowsBuf.address + produced, 0,
            static_cast<uint32_t>(outcome.remaining));
   }
-  // A file that ended early keeps its errReadFailed; a body whose packets do
-  // not come out even with the step, or need more than was fetched for it,
-  // does not unpack to the expected length.
-  if (outcome.remaining != 0 && !fileEnded) globals->result = errBadParameters;
+  // A body whose packets overrun the step, or need more than a step's window
+  // holds, does not unpack to the expected length; that failure replaces the
+  // short read of a file that ended inside the body. Packets that run out of
+  // bytes because the file ended keep errReadFailed.
+  bool overran = outcome.remaining < 0;
+  bool starvedInWindow = outcome.remaining > 0 && !fileEnded;
+  if (overran || starvedInWindow) globals->result = errBadParameters;
   globals->bodyOffset += outcome.consumed;
 }
 

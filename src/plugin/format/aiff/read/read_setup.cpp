@@ -175,7 +175,10 @@ void sizeSteps(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
   uint32_t planeRowBytes = globals->isChunky ? (header->width + 1) & ~1u
                                              : ((header->width + 15) >> 3) & ~1u;
-  uint32_t packedRowLimit = planeRowBytes + (planeRowBytes >> 7) + 1;
+  // The longest ByteRun1 form of a plane row without no-ops (a control byte
+  // for every 128 bytes), and one no-op more, as packers that emit one
+  // before each plane row need.
+  uint32_t packedRowLimit = planeRowBytes + (planeRowBytes >> 7) + 1 + 1;
   uint32_t planes = static_cast<uint32_t>(globals->planesPerRow);
   globals->planeRowBytes = planeRowBytes;
   globals->packedRowLimit = packedRowLimit;
