@@ -360,7 +360,8 @@ TEST(ReadSetup, RefusedSizes) {
 }
 
 TEST(ReadSetup, MalformedColourMapIsRefusedAfterTheDescription) {
-  Bytes bad = ilbmFile(picture(8, 2, 2), {}, Bytes(8, 0), chunk("CMAP", Bytes(4, 1)));
+  // Two bytes: not one colour.
+  Bytes bad = ilbmFile(picture(8, 2, 2), {}, Bytes(8, 0), chunk("CMAP", Bytes(2, 1)));
   Harness h;
   EXPECT_EQ(h.start(bad), errCannotRead);
   EXPECT_EQ(h.params->imageRows, 2);

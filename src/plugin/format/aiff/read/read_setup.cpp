@@ -150,8 +150,9 @@ void chooseColorMode(PluginGlobals* globals, const HeaderInfo* header) {
   }
 }
 
-// Size, an empty full-width area and the resolution: 72 dpi on the axis
-// with the smaller aspect term, proportionally less on the other.
+// Size, an empty full-width area and the resolution: the file's dots per
+// inch when it gives them, else 72 dpi on the axis with the smaller aspect
+// term, proportionally less on the other.
 void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
   // The host block carries sizes in 16 bits.
@@ -165,6 +166,11 @@ void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
   uint64_t scaled = static_cast<uint64_t>(kResolution72) * smaller;
   params->resolutionX = static_cast<int32_t>(scaled / header->aspectX);
   params->resolutionY = static_cast<int32_t>(scaled / header->aspectY);
+  if (globals->dotsPerInchX != 0 && globals->dotsPerInchY != 0) {
+    // The scan keeps only values below 32768, which 16.16 carries.
+    params->resolutionX = static_cast<int32_t>(globals->dotsPerInchX) << 16;
+    params->resolutionY = static_cast<int32_t>(globals->dotsPerInchY) << 16;
+  }
 }
 
 // Rows per step: at most 65536 bytes for the host, at most 65536 unpacked or
