@@ -148,14 +148,20 @@ TEST(Ham, EightPlaneCodesHoldSixDataBits) {
   EXPECT_EQ(out, (Bytes{0, 0, 255, 4, 0, 255, 4, 130, 255, 9, 0, 0}));
 }
 
-// The host's view of a value: one index byte, or red, green, blue bytes.
-Bytes expectedPixels(const std::vector<uint32_t>& values, uint32_t planes) {
+// The host's view of a value: one index byte, or red, green, blue bytes;
+// with a mask, a masked index becomes 2^planes (below 8 planes) and a
+// true-colour pixel gets alpha from the mask.
+Bytes expectedPixels(const std::vector<uint32_t>& values, uint32_t planes,
+                     const std::vector<uint8_t>* mask = nullptr) {
   Bytes out;
-  for (uint32_t v : values) {
-    out.push_back(uint8_t(v));
+  for (size_t i = 0; i < values.size(); ++i) {
+    uint32_t v = values[i];
+    bool opaque = !mask || (*mask)[i];
+    out.push_back(uint8_t(!opaque && planes < 8 ? 1u << planes : v));
     if (planes == 24) {
       out.push_back(uint8_t(v >> 8));
       out.push_back(uint8_t(v >> 16));
+      if (mask) out.push_back(opaque ? 255 : 0);
     }
   }
   return out;
@@ -187,7 +193,7 @@ TEST_P(WholePicture, DecodesEveryPixel) {
   Harness h;
   Delivered d = h.readAll(file);
   ASSERT_EQ(d.result, 0);
-  EXPECT_EQ(d.rows, expectedPixels(values, c.planes));
+  EXPECT_EQ(d.rows, expectedPixels(values, c.planes, c.masked ? &mask : nullptr));
   EXPECT_EQ(h.globals.rowsDone, c.height);
   if (c.packed) {
     EXPECT_EQ(h.globals.bodyOffset, h.header()->dataOffset + body.size());

@@ -85,7 +85,8 @@ std::vector<ModeCase> modeCases() {
       {"SixPlanesSixteenColoursHam", file(picture(9, 2, 6), distinctColours(16)), kModeRgb, 3, 8, 3, 27, 1},
       {"SixPlanesThirtyTwoColoursIndexed", file(picture(9, 2, 6), distinctColours(32)), kModeIndexed, 1, 8, 1, 9, 0},
       {"TwentyFourPlanes", file(picture(9, 2, 24), {}), kModeRgb, 3, 8, 3, 27, 0},
-      {"TwentyFourPlanesMasked", file(picture(9, 2, 24, 1), {}), kModeRgb, 3, 8, 3, 27, 0},
+      // The mask plane becomes alpha.
+      {"TwentyFourPlanesMasked", file(picture(9, 2, 24, 1), {}), kModeRgb, 4, 8, 4, 36, 0},
       // Display mode says hold-and-modify whatever the colour count.
       {"CamgHamSix", file(picture(9, 2, 6), distinctColours(32), camg(0x800)), kModeRgb, 3, 8, 3, 27, 1},
       {"CamgHamEight", file(picture(9, 2, 8), distinctColours(64), camg(0x800)), kModeRgb, 3, 8, 3, 27, 1},

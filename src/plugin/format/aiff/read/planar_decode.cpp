@@ -30,6 +30,8 @@
 #include "byte_run1.h"
 #include "../format/chunks.h"
 #include "ham.h"
+#include "line_palettes.h"
+#include "mask_plane.h"
 
 namespace {
 
@@ -131,17 +133,27 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
     const uint8_t* source = globals->planeRowsBuf.address + static_cast<uint64_t>(r) * rowPlaneBytes;
     uint8_t* destination =
         globals->pixelRowsBuf.address + static_cast<int64_t>(r) * params->rowStride;
+    bool linePalette = globals->linePaletteBuf.address != nullptr;
+    if (linePalette) paletteForRow(globals, header, globals->rowsDone);
     if (globals->isChunky) {
       memcpy(destination, source, header->width);
-    } else if (globals->isHam) {
-      // The set-up takes no picture of more than 8 planes as hold-and-modify,
-      // so the codes are one byte per pixel and fit hamRowBuf.
+    } else if (globals->isHam || linePalette) {
+      // Hold-and-modify and per-line palettes are taken for at most 8
+      // planes, so the codes are one byte per pixel and fit hamRowBuf.
       planarToChunky(source, globals->hamRowBuf.address, width, planeCount,
                      globals->planeRowBytes);
-      expandHamRow(globals->hamRowBuf.address, destination, width, hamKind, params);
+      if (globals->isHam)
+        expandHamRow(globals->hamRowBuf.address, destination, width, hamKind, params);
+      else
+        indicesToRgb(globals->hamRowBuf.address, destination, width, params);
     } else {
       planarToChunky(source, destination, width, planeCount, globals->planeRowBytes);
     }
+    const uint8_t* maskRow = source + static_cast<uint32_t>(planeCount) * globals->planeRowBytes;
+    if (globals->maskUse == maskAlpha)
+      addMaskAlpha(destination, maskRow, width);
+    else if (globals->maskUse == maskTransparentEntry)
+      markMaskedPixels(destination, maskRow, width, static_cast<uint8_t>(1u << planeCount));
     ++globals->rowsDone;
     params->progressReport(globals->rowsDone, static_cast<int32_t>(header->height));
   }
