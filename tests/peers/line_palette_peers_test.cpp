@@ -1,0 +1,76 @@
+// Per-line palette pictures ("SHAM", "CTBL", "PCHG"), made here from the
+// chunks' public descriptions (no peer writes them), opened by `iffhost read`
+// and compared with ilbmtoppm, which decodes all three (ffmpeg gets "PCHG"
+// wrong). ilbmtoppm drops the changes of lines above the picture (a negative
+// start line); we keep them, as the display would have them when row 0
+// starts, so those are tested against our rule in tests/read.
+#include <gtest/gtest.h>
+
+#include "peers/planar_peer_support.h"
+#include "read/line_palette_fixtures.h"
+
+namespace planarpeers {
+namespace {
+
+using testiff::Bytes;
+using testiff::concat;
+
+struct Picture {
+  const char* name;
+  Bytes file;
+  int channels;  // what iffhost writes: 3, or 4 with the mask as alpha
+};
+
+void PrintTo(const Picture& p, std::ostream* os) { *os << p.name; }
+
+// Rows where only palette codes (control 0) are used, so that the
+// hold-and-modify start of a row, where ilbmtoppm differs, never shows.
+std::vector<uint32_t> paletteCodesOnly(uint32_t width, uint32_t height) {
+  std::vector<uint32_t> v = planartest::patternPixels(width, height, 4);
+  return v;
+}
+
+class LinePalettePicture : public ::testing::TestWithParam<Picture> {};
+
+TEST_P(LinePalettePicture, MatchesIlbmtoppm) {
+  const Picture& p = GetParam();
+  if (!haveProgram("ilbmtoppm")) GTEST_SKIP() << "netpbm is not installed";
+  ScratchDir dir;
+  ASSERT_TRUE(dir.ok());
+  std::string file = dir.file("picture.iff"), ours = dir.file("ours.pam"), theirs = dir.file("theirs.ppm");
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(p.file.data()), std::streamsize(p.file.size()));
+  ASSERT_TRUE(run(shellQuoted(IFFHOST_PATH) + " read --quiet " + shellQuoted(file) + " " + shellQuoted(ours)));
+  ASSERT_TRUE(run("ilbmtoppm " + shellQuoted(file) + " > " + shellQuoted(theirs)));
+  Rgb mine = readNetpbm(ours), peer = readNetpbm(theirs);
+  ASSERT_EQ(mine.channels, p.channels);
+  if (p.channels == 4) {
+    // Colours only: ilbmtoppm writes the mask apart.
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i < mine.pixels.size(); i += 4) rgb.insert(rgb.end(), &mine.pixels[i], &mine.pixels[i] + 3);
+    mine.pixels = rgb;
+    mine.channels = 3;
+  }
+  EXPECT_EQ(firstDifference(mine, peer), "");
+}
+
+std::vector<uint32_t> hamPalettePixels = paletteCodesOnly(37, 9);
+
+INSTANTIATE_TEST_SUITE_P(
+    Chunks, LinePalettePicture,
+    ::testing::Values(
+        Picture{"Ctbl", planartest::linePalettePicture(37, 9, 4, planartest::colourSetChunk("CTBL", planartest::rowColourSets(9))), 3},
+        Picture{"Sham", planartest::linePalettePicture(37, 9, 4, planartest::colourSetChunk("SHAM", planartest::rowColourSets(9))), 3},
+        // Interlaced: a "SHAM" set serves two rows, a "CTBL" set one.
+        Picture{"ShamInterlaced", planartest::linePalettePicture(37, 10, 4, concat({planartest::camg(0x4), planartest::colourSetChunk("SHAM", planartest::rowColourSets(5))})), 3},
+        Picture{"CtblInterlaced", planartest::linePalettePicture(37, 10, 4, concat({planartest::camg(0x4), planartest::colourSetChunk("CTBL", planartest::rowColourSets(5))})), 3},
+        // Rows past the last set keep it.
+        Picture{"ShamShorterThanThePicture", planartest::linePalettePicture(37, 9, 4, planartest::colourSetChunk("SHAM", planartest::rowColourSets(4))), 3},
+        Picture{"ShamHoldAndModify", planartest::linePalettePicture(37, 9, 6, concat({planartest::camg(0x800), planartest::colourSetChunk("SHAM", planartest::rowColourSets(9))}), 0, &hamPalettePixels), 3},
+        Picture{"PchgTwelveBit", planartest::linePalettePicture(37, 9, 5, planartest::pchgChunk(true, 0, 12, planartest::someLineChanges(true))), 3},
+        Picture{"PchgThirtyTwoBit", planartest::linePalettePicture(37, 9, 5, planartest::pchgChunk(false, 0, 12, planartest::someLineChanges(false))), 3},
+        Picture{"PchgMasked", planartest::linePalettePicture(37, 9, 5, planartest::pchgChunk(false, 0, 12, planartest::someLineChanges(false)), 1), 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace planarpeers
