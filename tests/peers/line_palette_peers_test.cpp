@@ -72,5 +72,40 @@ INSTANTIATE_TEST_SUITE_P(
         Picture{"PchgMasked", planartest::linePalettePicture(37, 9, 5, planartest::pchgChunk(false, 0, 12, planartest::someLineChanges(false)), 1), 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// iffhost writes a mask's transparency into PNG: a transparent palette entry
+// for an indexed picture, an alpha channel for RGB ones. netpbm's pngtopam
+// reads the PNG back.
+TEST(MaskedPictures, ReachPngAsTransparency) {
+  if (!haveProgram("pngtopam")) GTEST_SKIP() << "netpbm is not installed";
+  std::vector<uint8_t> mask(23 * 5);
+  for (size_t i = 0; i < mask.size(); ++i) mask[i] = uint8_t(i % 3 != 0);
+  auto masked = [&](uint8_t planes, const Bytes& extra) {
+    std::vector<uint32_t> values = planartest::patternPixels(23, 5, planes);
+    Bytes body = planartest::planarBody(values, 23, 5, planes, &mask);
+    planartest::Colours colours = planes <= 8 ? planartest::distinctColours(size_t(1) << planes) : planartest::Colours{};
+    return planartest::ilbmFile(planartest::picture(23, 5, planes, 1), colours, body, extra);
+  };
+  struct Row {
+    const char* name;
+    Bytes file;
+  } rows[] = {
+      {"Indexed", masked(3, {})},
+      {"TwentyFourPlanes", masked(24, {})},
+      {"HoldAndModify", masked(6, planartest::camg(0x800))},
+      {"LinePalette", masked(4, planartest::colourSetChunk("CTBL", planartest::rowColourSets(5)))},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScratchDir dir;
+    std::string file = dir.file("m.iff"), png = dir.file("m.png"), pam = dir.file("m.pam");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(r.file.data()), std::streamsize(r.file.size()));
+    ASSERT_TRUE(run(shellQuoted(IFFHOST_PATH) + " read --quiet " + shellQuoted(file) + " " + shellQuoted(png)));
+    ASSERT_TRUE(run("pngtopam -alphapam " + shellQuoted(png) + " > " + shellQuoted(pam)));
+    Rgb back = readNetpbm(pam);
+    ASSERT_EQ(back.channels, 4) << back.error;
+    for (size_t i = 0; i < mask.size(); ++i) ASSERT_EQ(back.pixels[4 * i + 3], mask[i] ? 255 : 0) << i;
+  }
+}
+
 }  // namespace
 }  // namespace planarpeers
