@@ -23,13 +23,6 @@ struct Picture {
 
 void PrintTo(const Picture& p, std::ostream* os) { *os << p.name; }
 
-// Rows where only palette codes (control 0) are used, so that the
-// hold-and-modify start of a row, where ilbmtoppm differs, never shows.
-std::vector<uint32_t> paletteCodesOnly(uint32_t width, uint32_t height) {
-  std::vector<uint32_t> v = planartest::patternPixels(width, height, 4);
-  return v;
-}
-
 class LinePalettePicture : public ::testing::TestWithParam<Picture> {};
 
 TEST_P(LinePalettePicture, MatchesIlbmtoppm) {
@@ -54,7 +47,9 @@ TEST_P(LinePalettePicture, MatchesIlbmtoppm) {
   EXPECT_EQ(firstDifference(mine, peer), "");
 }
 
-std::vector<uint32_t> hamPalettePixels = paletteCodesOnly(37, 9);
+// Hold-and-modify codes below 16 (control 0) only pick palette entries, so
+// the start of a row and the modify rule, where ilbmtoppm differs, never show.
+std::vector<uint32_t> hamPalettePixels = planartest::patternPixels(37, 9, 4);
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, LinePalettePicture,
