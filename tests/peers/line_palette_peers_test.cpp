@@ -50,6 +50,11 @@ TEST_P(LinePalettePicture, MatchesIlbmtoppm) {
 // Hold-and-modify codes below 16 (control 0) only pick palette entries, so
 // the start of a row and the modify rule, where ilbmtoppm differs, never show.
 std::vector<uint32_t> hamPalettePixels = planartest::patternPixels(37, 9, 4);
+std::vector<uint32_t> everyEntry = [] {
+  std::vector<uint32_t> v(64 * 4);
+  for (size_t i = 0; i < v.size(); ++i) v[i] = uint32_t(i % 64);
+  return v;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Chunks, LinePalettePicture,
@@ -64,6 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         Picture{"ShamHoldAndModify", planartest::linePalettePicture(37, 9, 6, concat({planartest::camg(0x800), planartest::colourSetChunk("SHAM", planartest::rowColourSets(9))}), 0, &hamPalettePixels), 3},
         Picture{"PchgTwelveBit", planartest::linePalettePicture(37, 9, 5, planartest::pchgChunk(true, 0, 12, planartest::someLineChanges(true))), 3},
         Picture{"PchgThirtyTwoBit", planartest::linePalettePicture(37, 9, 5, planartest::pchgChunk(false, 0, 12, planartest::someLineChanges(false))), 3},
+        // Extra half-brite: entries 32-63 are the colour map's lower half
+        // halved, whatever the rows change (ilbmtoppm does the same).
+        Picture{"CtblHalfBrite", planartest::linePalettePicture(64, 4, 6, concat({planartest::camg(0x80), planartest::colourSetChunk("CTBL", planartest::rowColourSets(4))}), 0, &everyEntry, 32), 3},
         Picture{"PchgMasked", planartest::linePalettePicture(37, 9, 5, planartest::pchgChunk(false, 0, 12, planartest::someLineChanges(false)), 1), 4}),
     [](const auto& info) { return std::string(info.param.name); });
 

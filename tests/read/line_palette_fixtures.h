@@ -106,9 +106,11 @@ inline std::vector<LineChanges> someLineChanges(bool twelveBit) {
 }
 
 // A picture of `planes` planes (at most 8) carrying `extra` chunks, packed,
-// with a 4-bit-looking "CMAP" kept as 8-bit values.
+// with a "CMAP" of 2^planes colours (at most 64, or `colours`) kept as
+// 8-bit values.
 inline Bytes linePalettePicture(uint16_t width, uint16_t height, uint8_t planes, const Bytes& extra,
-                                uint8_t masking = 0, const std::vector<uint32_t>* pixels = nullptr) {
+                                uint8_t masking = 0, const std::vector<uint32_t>* pixels = nullptr,
+                                size_t colours = 0) {
   std::vector<uint32_t> values = pixels ? *pixels : patternPixels(width, height, planes);
   std::vector<uint8_t> mask(values.size());
   for (size_t i = 0; i < mask.size(); ++i) mask[i] = uint8_t(i % 5 != 0);
@@ -116,7 +118,8 @@ inline Bytes linePalettePicture(uint16_t width, uint16_t height, uint8_t planes,
                         planeRowBytesFor(width));
   testiff::Bmhd b = picture(width, height, planes, masking, 1);
   b.pad = 0x80;  // true 8-bit colour map: no widening by any reader
-  return ilbmFile(b, distinctColours(size_t(1) << (planes > 6 ? 6 : planes)), body, extra);
+  if (colours == 0) colours = size_t(1) << (planes > 6 ? 6 : planes);
+  return ilbmFile(b, distinctColours(colours), body, extra);
 }
 
 }  // namespace planartest

@@ -12,8 +12,10 @@
 // Pixel x's value has bit p from plane p: an index for 1 to 8 planes, red,
 // green and blue bytes from planes 0-7, 8-15 and 16-23 for 24 planes, a
 // hold-and-modify code for HAM pictures; 32 planes add alpha from planes
-// 24-31. ByteRun1 bodies are packed as one stream across plane rows and image
-// rows.
+// 24-31. A per-line palette (line_palettes.h) sets the colours before each
+// row; the mask plane becomes alpha or the transparent entry as the set-up
+// chose (mask_plane.h). ByteRun1 bodies are packed as one stream across
+// plane rows and image rows.
 //
 // A chunky picture ("PBM ") stores each row as width index bytes padded to an
 // even length, in place of the plane rows; it is packed the same way.
