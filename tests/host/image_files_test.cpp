@@ -156,12 +156,15 @@ TEST(ImageRoundTrip, KeepsAPalettePictureAndItsTransparentEntry) {
   im.transparentIndex = 1;
   FileError error;
   ASSERT_TRUE(iffhost::saveImage(im, dir.file("p.png"), ImageFormat::png, error)) << error.words;
+  // Read back, the transparency is an alpha channel: the palette's colours
+  // with entry 1 (the third pixel) clear.
   Image back;
   ASSERT_TRUE(iffhost::loadImage(dir.file("p.png"), 1 << 20, back, error)) << error.words;
-  EXPECT_EQ(back.mode, kModeIndexed);
-  EXPECT_EQ(back.pixels, im.pixels);
-  for (int i = 0; i < 3; ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(back.palette[c][i], im.palette[c][i]);
+  EXPECT_EQ(back.mode, kModeRgb);
+  EXPECT_EQ(back.channels, 4);
+  EXPECT_EQ(back.alphaChannel, 3);
+  EXPECT_EQ(std::vector<uint8_t>(back.pixels.begin(), back.pixels.end()),
+            (std::vector<uint8_t>{70, 80, 90, 255, 10, 20, 30, 255, 40, 50, 60, 0}));
 
   // The transparent entry is in the file's tRNS.
   std::FILE* f = std::fopen(dir.file("p.png").c_str(), "rb");
