@@ -1,0 +1,309 @@
+// iffhost never harms a file it was not asked to write: every kind of
+// output name (a table run as root and as user nobody), the input given as
+// the output, interruption by a signal, and pictures without pixels.
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#pragma GCC diagnostic ignored "-Wstringop-overflow"  // GCC bug 107852, as in iffhost_test.cpp
+#include "host/iffhost_run.h"
+#include "support/iff_builder.h"
+
+extern char** environ;
+
+namespace {
+
+using iffhostrun::Folder;
+using iffhostrun::Result;
+using iffhostrun::slurp;
+using iffhostrun::spill;
+namespace fs = std::filesystem;
+
+std::string text(const testiff::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A 4 x 2 picture of 2 planes.
+std::string smallIlbm() {
+  testiff::Bmhd h;
+  h.width = 4, h.height = 2, h.planes = 2;
+  const testiff::Bytes body = {0xA0, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00};
+  return text(testiff::group(
+      "FORM", "ILBM",
+      testiff::concat({testiff::bmhd(h), testiff::cmap({{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}),
+                       testiff::chunk("BODY", body)})));
+}
+
+const std::string kPicture =
+    "P7\nWIDTH 4\nHEIGHT 2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" +
+    std::string("\0\0\xFF\0\xFF\0\xFF\0\0\0\0\0", 12) + std::string(12, '\0');
+const std::string kOld = "old bytes that must survive unless replaced whole\n";
+
+struct OutputCase {
+  const char* name;
+  bool rootOnly;   // needs root (device nodes)
+  bool asNobody;   // also run as user nobody
+  // Makes the output (and whatever it points at) in the folder; returns the
+  // output name to give iffhost.
+  std::function<std::string(const Folder&)> make;
+  int status;
+  const char* words;  // in stderr on failure
+  std::function<void(const Folder&)> check;
+};
+
+bool isCharDevice(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::vector<OutputCase> outputCases() {
+  return {
+      {"new name", false, true, [](const Folder&) { return std::string("out.pam"); }, 0, "",
+       [](const Folder& d) { EXPECT_EQ(slurp(d.file("out.pam")), kPicture); }},
+      {"existing file keeps its mode", false, true,
+       [](const Folder& d) {
+         spill(d.file("out.pam"), kOld);
+         chmod(d.file("out.pam").c_str(), 0640);
+         return std::string("out.pam");
+       },
+       0, "",
+       [](const Folder& d) {
+         EXPECT_EQ(slurp(d.file("out.pam")), kPicture);
+         EXPECT_EQ(fs::status(d.file("out.pam")).permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       }},
+      // The link stays a link; its target gets the picture.
+      {"symbolic link to a file", false, true,
+       [](const Folder& d) {
+         fs::create_directory(d.file("pictures"));
+         chmod(d.file("pictures").c_str(), 0777);
+         spill(d.file("pictures/real.pam"), kOld);
+         fs::create_symlink("pictures/real.pam", d.file("out.pam"));
+         return std::string("out.pam");
+       },
+       0, "",
+       [](const Folder& d) {
+         EXPECT_TRUE(fs::is_symlink(d.file("out.pam")));
+         EXPECT_EQ(slurp(d.file("pictures/real.pam")), kPicture);
+       }},
+      // Both names see the new picture: written in place.
+      {"hard-linked file", false, true,
+       [](const Folder& d) {
+         spill(d.file("other.pam"), kOld);
+         fs::create_hard_link(d.file("other.pam"), d.file("out.pam"));
+         return std::string("out.pam");
+       },
+       0, "",
+       [](const Folder& d) {
+         EXPECT_EQ(slurp(d.file("out.pam")), kPicture);
+         EXPECT_EQ(slurp(d.file("other.pam")), kPicture);
+         EXPECT_EQ(fs::hard_link_count(d.file("out.pam")), 2u);
+       }},
+      // A device node like /dev/null stays a device.
+      {"null device", true, false,
+       [](const Folder& d) {
+         EXPECT_EQ(mknod(d.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         return std::string("null");
+       },
+       0, "", [](const Folder& d) { EXPECT_TRUE(isCharDevice(d.file("null"))); }},
+      // Like /dev/full: every write fails with "no space".
+      {"full device", true, false,
+       [](const Folder& d) {
+         EXPECT_EQ(mknod(d.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+         return std::string("full");
+       },
+       1, "full: cannot write: no space left on the device (-34)\n",
+       [](const Folder& d) { EXPECT_TRUE(isCharDevice(d.file("full"))); }},
+      {"FIFO with a reader", false, true,
+       [](const Folder& d) {
+         EXPECT_EQ(mkfifo(d.file("fifo").c_str(), 0666), 0);
+         return std::string("fifo");
+       },
+       0, "",
+       [](const Folder& d) {
+         EXPECT_EQ(slurp(d.file("got")), kPicture);
+         EXPECT_TRUE(fs::is_fifo(d.file("fifo")));
+       }},
+      {"missing folder", false, true, [](const Folder&) { return std::string("missing/out.pam"); }, 1,
+       "missing/out.pam: cannot create a file in missing: no such file or folder (-36)\n",
+       [](const Folder& d) { EXPECT_FALSE(fs::exists(d.file("missing"))); }},
+      // Root may write anywhere; nobody may not.
+      {"read-only folder", false, true,
+       [](const Folder& d) {
+         fs::create_directory(d.file("locked"));
+         spill(d.file("locked/out.pam"), kOld);
+         chmod(d.file("locked/out.pam").c_str(), 0666);
+         chmod(d.file("locked").c_str(), 0555);
+         return std::string("locked/out.pam");
+       },
+       -1, "locked/out.pam: cannot create a file in locked: permission denied (-54)\n",
+       [](const Folder& d) {
+         const std::string now = slurp(d.file("locked/out.pam"));
+         EXPECT_TRUE(now == kOld || now == kPicture);
+       }},
+  };
+}
+
+TEST(IffhostOutputs, EveryKindOfOutputNameIsWrittenSafely) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  const bool nobody = iffhostrun::nobodyCanRun();
+  for (const OutputCase& c : outputCases()) {
+    for (const bool asNobody : {false, true}) {
+      if (asNobody && (!c.asNobody || !nobody)) continue;
+      if (c.rootOnly && !iffhostrun::runningAsRoot()) continue;
+      SCOPED_TRACE(std::string(c.name) + (asNobody ? " (as nobody)" : " (as root)"));
+      Folder d;
+      spill(d.file("in.iff"), smallIlbm());
+      const std::string out = c.make(d);
+      if (asNobody) {
+        ASSERT_EQ(d.run("chown -hR nobody:nogroup .").status, 0);
+      }
+      // The reader gives up in the end, so that a failure cannot hang the test.
+      const std::string reader = out == "fifo" ? "timeout 20 cat fifo > got & " : "";
+      const Result r = d.run(reader + "IFFHOST --format pam read in.iff " + out + "; s=$?; wait; exit $s", asNobody);
+      // The read-only folder stops nobody only.
+      const int status = c.status >= 0 ? c.status : asNobody ? 1 : 0;
+      EXPECT_EQ(r.status, status) << r.err;
+      EXPECT_EQ(r.err, status ? "iffhost: " + std::string(c.words) : std::string());
+      c.check(d);
+      EXPECT_EQ(slurp(d.file("in.iff")), smallIlbm());
+      EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+    }
+  }
+}
+
+// The input named as the output, directly or through a link, is refused
+// before anything is written.
+TEST(IffhostOutputs, RefusesToOverwriteItsInput) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  Folder d;
+  spill(d.file("pic.iff"), smallIlbm());
+  spill(d.file("pic.ppm"), iffhostrun::noisePpm(3, 2, 1));
+  fs::create_symlink("pic.ppm", d.file("link.ppm"));
+  fs::create_hard_link(d.file("pic.iff"), d.file("hard.iff"));
+  const char* lines[] = {
+      "IFFHOST --format pam read pic.iff pic.iff",
+      "IFFHOST --format pam read pic.iff hard.iff",
+      "IFFHOST write pic.ppm pic.ppm",
+      "IFFHOST write pic.ppm link.ppm",
+      "IFFHOST write - pic.ppm < pic.ppm",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const Result r = d.run(line);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(d.file("pic.iff")), smallIlbm());
+    EXPECT_EQ(slurp(d.file("pic.ppm")), iffhostrun::noisePpm(3, 2, 1));
+    EXPECT_TRUE(fs::is_symlink(d.file("link.ppm")));
+    EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+  }
+}
+
+// A read waiting on its input (a FIFO nobody writes) while its temporary
+// output exists, stopped by a signal: the temporary file goes, and the exit
+// status is 128 + the signal.
+TEST(IffhostOutputs, ASignalRemovesTheTemporaryFile) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Folder d;
+    ASSERT_EQ(mkfifo(d.file("in.iff").c_str(), 0666), 0);
+    const std::string out = d.file("out.png");
+    std::vector<std::string> words = {IFFHOST_PATH, "--plugin", AIFF_PLUGIN_PATH, "read", d.file("in.iff"), out};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, IFFHOST_PATH, nullptr, nullptr, argv.data(), environ), 0);
+    bool tempSeen = false;
+    for (int tries = 0; tries < 500 && !tempSeen; ++tries) {
+      tempSeen = !d.leftovers().empty();
+      if (!tempSeen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(tempSeen);
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// A picture whose header says 0 rows is refused for every output format,
+// and nothing is written.
+TEST(IffhostOutputs, RefusesToSaveAPictureWithoutPixels) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  Folder d;
+  testiff::Bmhd h;
+  h.width = 8, h.height = 0, h.planes = 24;
+  spill(d.file("empty.iff"),
+        text(testiff::group("FORM", "ILBM", testiff::concat({testiff::bmhd(h), testiff::chunk("BODY", {})}))));
+  for (const char* ext : {"png", "pam", "ppm", "pgm", "pbm"}) {
+    SCOPED_TRACE(ext);
+    const std::string out = std::string("out.") + ext;
+    const Result r = d.run("IFFHOST read empty.iff " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "iffhost: empty.iff: the picture has no pixels (8 x 0); nothing was written (-30500)\n");
+    EXPECT_FALSE(fs::exists(d.file(out)));
+    const Result piped = d.run(std::string("IFFHOST --format ") + ext + " read empty.iff - | wc -c");
+    EXPECT_EQ(piped.out, "0\n");
+  }
+  EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+}
+
+// Peak resident memory of a run, from the kernel's account of the child.
+long peakKilobytes(const std::vector<std::string>& args) {
+  std::vector<std::string> words = args;
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) return -1;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return -1;
+  return usage.ru_maxrss;
+}
+
+// A 29 KB file claiming 30000 x 30000 indexed pixels: its 900 MB image is
+// allocated but never filled, so it must cost almost nothing before the
+// damaged picture data stops the read, told in those words.
+TEST(IffhostOutputs, AHugeClaimCostsNoMemoryAndIsToldAsDamage) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  Folder d;
+  testiff::Bmhd h;
+  h.width = 30000, h.height = 30000, h.planes = 8, h.compression = 1;
+  testiff::Bytes body;
+  for (int i = 0; i < 14000; ++i) body.insert(body.end(), {0x81, 0x00});
+  std::vector<std::array<uint8_t, 3>> palette(256);
+  spill(d.file("huge.iff"), text(testiff::group("FORM", "ILBM",
+                                                testiff::concat({testiff::bmhd(h), testiff::cmap(palette),
+                                                                 testiff::chunk("BODY", body)}))));
+  const Result r = d.run("IFFHOST read huge.iff huge.pam");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "iffhost: huge.iff: the picture data is damaged (-30500)\n");
+  const long peak = peakKilobytes({IFFHOST_PATH, "--plugin", AIFF_PLUGIN_PATH, "--quiet", "read", d.file("huge.iff"),
+                                   d.file("huge.pam")});
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, 64 * 1024) << "kilobytes";
+}
+
+}  // namespace
+
+#endif  // _WIN32
