@@ -42,9 +42,6 @@ std::string smallIlbm() {
                        testiff::chunk("BODY", body)})));
 }
 
-const std::string kPicture =
-    "P7\nWIDTH 4\nHEIGHT 2\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" +
-    std::string("\0\0\xFF\0\xFF\0\xFF\0\0\0\0\0", 12) + std::string(12, '\0');
 const std::string kOld = "old bytes that must survive unless replaced whole\n";
 
 struct OutputCase {
@@ -56,7 +53,7 @@ struct OutputCase {
   std::function<std::string(const Folder&)> make;
   int status;
   const char* words;  // in stderr on failure
-  std::function<void(const Folder&)> check;
+  std::function<void(const Folder&, const std::string&)> check;  // with the picture's bytes
 };
 
 bool isCharDevice(const std::string& path) {
@@ -66,18 +63,18 @@ bool isCharDevice(const std::string& path) {
 
 std::vector<OutputCase> outputCases() {
   return {
-      {"new name", false, true, [](const Folder&) { return std::string("out.pam"); }, 0, "",
-       [](const Folder& d) { EXPECT_EQ(slurp(d.file("out.pam")), kPicture); }},
+      {"new name", false, true, [](const Folder&) { return std::string("out.iff"); }, 0, "",
+       [](const Folder& d, const std::string& picture) { EXPECT_EQ(slurp(d.file("out.iff")), picture); }},
       {"existing file keeps its mode", false, true,
        [](const Folder& d) {
-         spill(d.file("out.pam"), kOld);
-         chmod(d.file("out.pam").c_str(), 0640);
-         return std::string("out.pam");
+         spill(d.file("out.iff"), kOld);
+         chmod(d.file("out.iff").c_str(), 0640);
+         return std::string("out.iff");
        },
        0, "",
-       [](const Folder& d) {
-         EXPECT_EQ(slurp(d.file("out.pam")), kPicture);
-         EXPECT_EQ(fs::status(d.file("out.pam")).permissions(),
+       [](const Folder& d, const std::string& picture) {
+         EXPECT_EQ(slurp(d.file("out.iff")), picture);
+         EXPECT_EQ(fs::status(d.file("out.iff")).permissions(),
                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
        }},
       // The link stays a link; its target gets the picture.
@@ -85,27 +82,27 @@ std::vector<OutputCase> outputCases() {
        [](const Folder& d) {
          fs::create_directory(d.file("pictures"));
          chmod(d.file("pictures").c_str(), 0777);
-         spill(d.file("pictures/real.pam"), kOld);
-         fs::create_symlink("pictures/real.pam", d.file("out.pam"));
-         return std::string("out.pam");
+         spill(d.file("pictures/real.iff"), kOld);
+         fs::create_symlink("pictures/real.iff", d.file("out.iff"));
+         return std::string("out.iff");
        },
        0, "",
-       [](const Folder& d) {
-         EXPECT_TRUE(fs::is_symlink(d.file("out.pam")));
-         EXPECT_EQ(slurp(d.file("pictures/real.pam")), kPicture);
+       [](const Folder& d, const std::string& picture) {
+         EXPECT_TRUE(fs::is_symlink(d.file("out.iff")));
+         EXPECT_EQ(slurp(d.file("pictures/real.iff")), picture);
        }},
       // Both names see the new picture: written in place.
       {"hard-linked file", false, true,
        [](const Folder& d) {
-         spill(d.file("other.pam"), kOld);
-         fs::create_hard_link(d.file("other.pam"), d.file("out.pam"));
-         return std::string("out.pam");
+         spill(d.file("other.iff"), kOld);
+         fs::create_hard_link(d.file("other.iff"), d.file("out.iff"));
+         return std::string("out.iff");
        },
        0, "",
-       [](const Folder& d) {
-         EXPECT_EQ(slurp(d.file("out.pam")), kPicture);
-         EXPECT_EQ(slurp(d.file("other.pam")), kPicture);
-         EXPECT_EQ(fs::hard_link_count(d.file("out.pam")), 2u);
+       [](const Folder& d, const std::string& picture) {
+         EXPECT_EQ(slurp(d.file("out.iff")), picture);
+         EXPECT_EQ(slurp(d.file("other.iff")), picture);
+         EXPECT_EQ(fs::hard_link_count(d.file("out.iff")), 2u);
        }},
       // A device node like /dev/null stays a device.
       {"null device", true, false,
@@ -113,7 +110,7 @@ std::vector<OutputCase> outputCases() {
          EXPECT_EQ(mknod(d.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
          return std::string("null");
        },
-       0, "", [](const Folder& d) { EXPECT_TRUE(isCharDevice(d.file("null"))); }},
+       0, "", [](const Folder& d, const std::string&) { EXPECT_TRUE(isCharDevice(d.file("null"))); }},
       // Like /dev/full: every write fails with "no space".
       {"full device", true, false,
        [](const Folder& d) {
@@ -121,33 +118,33 @@ std::vector<OutputCase> outputCases() {
          return std::string("full");
        },
        1, "full: cannot write: no space left on the device (-34)\n",
-       [](const Folder& d) { EXPECT_TRUE(isCharDevice(d.file("full"))); }},
+       [](const Folder& d, const std::string&) { EXPECT_TRUE(isCharDevice(d.file("full"))); }},
       {"FIFO with a reader", false, true,
        [](const Folder& d) {
          EXPECT_EQ(mkfifo(d.file("fifo").c_str(), 0666), 0);
          return std::string("fifo");
        },
        0, "",
-       [](const Folder& d) {
-         EXPECT_EQ(slurp(d.file("got")), kPicture);
+       [](const Folder& d, const std::string& picture) {
+         EXPECT_EQ(slurp(d.file("got")), picture);
          EXPECT_TRUE(fs::is_fifo(d.file("fifo")));
        }},
-      {"missing folder", false, true, [](const Folder&) { return std::string("missing/out.pam"); }, 1,
-       "missing/out.pam: cannot create a file in missing: no such file or folder (-36)\n",
-       [](const Folder& d) { EXPECT_FALSE(fs::exists(d.file("missing"))); }},
+      {"missing folder", false, true, [](const Folder&) { return std::string("missing/out.iff"); }, 1,
+       "missing/out.iff: cannot create a file in missing: no such file or folder (-36)\n",
+       [](const Folder& d, const std::string&) { EXPECT_FALSE(fs::exists(d.file("missing"))); }},
       // Root may write anywhere; nobody may not.
       {"read-only folder", false, true,
        [](const Folder& d) {
          fs::create_directory(d.file("locked"));
-         spill(d.file("locked/out.pam"), kOld);
-         chmod(d.file("locked/out.pam").c_str(), 0666);
+         spill(d.file("locked/out.iff"), kOld);
+         chmod(d.file("locked/out.iff").c_str(), 0666);
          chmod(d.file("locked").c_str(), 0555);
-         return std::string("locked/out.pam");
+         return std::string("locked/out.iff");
        },
-       -1, "locked/out.pam: cannot create a file in locked: permission denied (-54)\n",
-       [](const Folder& d) {
-         const std::string now = slurp(d.file("locked/out.pam"));
-         EXPECT_TRUE(now == kOld || now == kPicture);
+       -1, "locked/out.iff: cannot create a file in locked: permission denied (-54)\n",
+       [](const Folder& d, const std::string& picture) {
+         const std::string now = slurp(d.file("locked/out.iff"));
+         EXPECT_TRUE(now == kOld || now == picture);
        }},
   };
 }
@@ -161,20 +158,23 @@ TEST(IffhostOutputs, EveryKindOfOutputNameIsWrittenSafely) {
       if (c.rootOnly && !iffhostrun::runningAsRoot()) continue;
       SCOPED_TRACE(std::string(c.name) + (asNobody ? " (as nobody)" : " (as root)"));
       Folder d;
-      spill(d.file("in.iff"), smallIlbm());
+      spill(d.file("in.ppm"), iffhostrun::noisePpm(5, 3, 2));
+      ASSERT_EQ(d.run("IFFHOST write in.ppm reference").status, 0);
+      const std::string picture = slurp(d.file("reference"));
+      fs::remove(d.file("reference"));
       const std::string out = c.make(d);
       if (asNobody) {
         ASSERT_EQ(d.run("chown -hR nobody:nogroup .").status, 0);
       }
       // The reader gives up in the end, so that a failure cannot hang the test.
       const std::string reader = out == "fifo" ? "timeout 20 cat fifo > got & " : "";
-      const Result r = d.run(reader + "IFFHOST --format pam read in.iff " + out + "; s=$?; wait; exit $s", asNobody);
+      const Result r = d.run(reader + "IFFHOST write in.ppm " + out + "; s=$?; wait; exit $s", asNobody);
       // The read-only folder stops nobody only.
       const int status = c.status >= 0 ? c.status : asNobody ? 1 : 0;
       EXPECT_EQ(r.status, status) << r.err;
       EXPECT_EQ(r.err, status ? "iffhost: " + std::string(c.words) : std::string());
-      c.check(d);
-      EXPECT_EQ(slurp(d.file("in.iff")), smallIlbm());
+      c.check(d, picture);
+      EXPECT_EQ(slurp(d.file("in.ppm")), iffhostrun::noisePpm(5, 3, 2));
       EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
     }
   }

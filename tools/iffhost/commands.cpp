@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "batch.h"
 #include "conversions.h"
@@ -95,6 +96,9 @@ int runBatchOf(const Arguments& args, bool toPicture) {
   }
   PluginScope scope;
   if (!load(args, scope.plugin)) return kFailure;
+  std::error_code made;
+  std::filesystem::create_directories(args.outDir, made);
+  if (made) return failed({args.outDir, "cannot make the folder: " + made.message(), -36});
   const size_t failures = runBatch(args.operands.size(), batchWorkers(args.jobs, args.operands.size()), [&](size_t i) {
     Failure failure;
     std::vector<std::string> warnings;
