@@ -20,9 +20,9 @@ namespace iffhost {
 
 namespace {
 
-FileError systemError(const std::string& what, int e) { return {what + systemWords(e), systemCode(e)}; }
-
 #ifndef _WIN32
+
+FileError systemError(const std::string& what, int e) { return {what + systemWords(e), systemCode(e)}; }
 
 // Read before main, while one thread runs: umask can only be read by
 // setting it.
@@ -139,7 +139,27 @@ bool OutputFile::commit(FileError& error) {
   return true;
 }
 
-bool isSameFile(const std::string&, const std::string&) { return false; }
+namespace {
+
+// The volume and file index of an existing file, through any link.
+bool identify(const std::string& name, DWORD stdHandle, BY_HANDLE_FILE_INFORMATION& id) {
+  if (name == "-") return GetFileInformationByHandle(GetStdHandle(stdHandle), &id) != 0;
+  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(h, &id) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
+bool isSameFile(const std::string& in, const std::string& out) {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  return identify(in, STD_INPUT_HANDLE, a) && identify(out, STD_OUTPUT_HANDLE, b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
 
 #else
 
