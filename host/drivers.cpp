@@ -230,6 +230,9 @@ WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::stri
   }
   WriteOutcome out = writeFile(entry, image, fileRef, options);
   closeFile(fileRef);
+  constexpr int16_t kWriteFailed = -20;
+  if ((out.result == kWriteFailed || out.result == kResultIO) && out.hostError.empty())
+    out.outputSpaceRanOut = fileSystemIsFull(path);
   return out;
 }
 

@@ -28,13 +28,15 @@ Phase phaseOf(int16_t selector) {
   }
 }
 
-std::string failureWords(int16_t result, Phase phase, bool inputCutShort) {
+std::string failureWords(int16_t result, Phase phase, FileFindings findings) {
   if (result == kDiskFull) return "no space left on the device";
+  // The plug-in reports a full disk as a failed write.
+  if (findings.outputSpaceRanOut && (result == kWriteFailed || result == kIO)) return "no space left on the device";
   if (result == kResultOutOfMemory || result == -128) return resultText(result);
   if (isReadPhase(phase)) {
     // A cut file fails as "ends early" when planar and as "not readable"
     // when tiled; the declared length tells both apart from real damage.
-    if (inputCutShort || result == kReadFailed) return "the file is cut short: it ends before its picture does";
+    if (findings.inputCutShort || result == kReadFailed) return "the file is cut short: it ends before its picture does";
     if (phase == Phase::readPixels && (result == kResultBadParameters || result == kCannotRead))
       return "the picture data is damaged";
   }
@@ -48,7 +50,7 @@ std::string failureWords(int16_t result, Phase phase, bool inputCutShort) {
 
 std::string failureWords(const Outcome& out) {
   if (!out.hostError.empty()) return out.hostError;
-  return failureWords(out.result, phaseOf(out.failedSelector), out.inputCutShort);
+  return failureWords(out.result, phaseOf(out.failedSelector), {out.inputCutShort, out.outputSpaceRanOut});
 }
 
 }  // namespace aiffhost

@@ -30,13 +30,18 @@ enum class Phase {
 // The phase a selector belongs to.
 Phase phaseOf(int16_t selector);
 
-// The words for `result` in `phase`. `inputCutShort`: the file being read
-// ends before the length its outer group declares, which explains a read
-// failure better than any code.
-std::string failureWords(int16_t result, Phase phase, bool inputCutShort = false);
+// What the host found out about the files of a failed operation, which
+// explains the failure better than any code.
+struct FileFindings {
+  bool inputCutShort = false;      // the file read ends before its outer group's declared length
+  bool outputSpaceRanOut = false;  // the file system written to is full
+};
+
+// The words for `result` in `phase`.
+std::string failureWords(int16_t result, Phase phase, FileFindings findings = {});
 
 // The words for a failed operation: the host's own reason when the host
-// stopped it, else failureWords of its result, phase and input.
+// stopped it, else failureWords of its result, phase and findings.
 std::string failureWords(const Outcome& out);
 
 }  // namespace aiffhost

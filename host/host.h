@@ -218,6 +218,7 @@ struct Outcome {
   int16_t continueCalls = 0;
   uint64_t unsetSamples = 0;   // samples of the image no exchange set
   bool inputCutShort = false;  // a failed read's file ends before its declared length
+  bool outputSpaceRanOut = false;  // a failed write's file system is full
 };
 
 // Read: prepare, start, continue while pixelData != null, finish. For a

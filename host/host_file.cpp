@@ -6,6 +6,7 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,6 +67,8 @@ int64_t fileSize(int32_t fileRef) {
   return size.QuadPart;
 }
 
+bool fileSystemIsFull(const std::string&) { return false; }
+
 bool readAt(int32_t fileRef, uint64_t offset, void* bytes, size_t count) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
@@ -98,6 +101,14 @@ int64_t fileSize(int32_t fileRef) {
   struct stat st;
   if (fstat(fileRef, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
+}
+
+bool fileSystemIsFull(const std::string& path) {
+  struct statvfs fs;
+  if (statvfs(path.c_str(), &fs) != 0) return false;
+  // Root may use the blocks kept back from others.
+  const uint64_t blocks = geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+  return blocks * fs.f_frsize < 64 * 1024;
 }
 
 bool readAt(int32_t fileRef, uint64_t offset, void* bytes, size_t count) {

@@ -13,29 +13,31 @@ TEST(FailureWords, DependOnTheCodeAndThePhase) {
   struct Row {
     int16_t code;
     Phase phase;
-    bool cutShort;
+    aiffhost::FileFindings findings;
     const char* words;
   };
   const Row rows[] = {
-      {-30500, Phase::readPixels, false, "the picture data is damaged"},
-      {-30501, Phase::readPixels, false, "the picture data is damaged"},
-      {-30500, Phase::readHeader, false, "colour mode or request not supported"},
-      {-30501, Phase::readHeader, false, "not a readable IFF image"},
+      {-30500, Phase::readPixels, {}, "the picture data is damaged"},
+      {-30501, Phase::readPixels, {}, "the picture data is damaged"},
+      {-30500, Phase::readHeader, {}, "colour mode or request not supported"},
+      {-30501, Phase::readHeader, {}, "not a readable IFF image"},
       // A cut tiled file fails as "not readable", a cut planar one as
       // "ends early": the same words for both.
-      {-30501, Phase::readPixels, true, "the file is cut short: it ends before its picture does"},
-      {-19, Phase::readPixels, false, "the file is cut short: it ends before its picture does"},
-      {-19, Phase::readHeader, true, "the file is cut short: it ends before its picture does"},
-      {-34, Phase::writePixels, false, "no space left on the device"},
-      {-34, Phase::readPixels, false, "no space left on the device"},
-      {-36, Phase::writeFinish, false, "writing the file failed"},
-      {-30500, Phase::writeHeader, false, "the plug-in cannot save this document (colour mode or size not supported)"},
-      {-108, Phase::readPixels, true, "out of memory"},
-      {-128, Phase::readPixels, false, "cancelled"},
+      {-30501, Phase::readPixels, {true, false}, "the file is cut short: it ends before its picture does"},
+      {-19, Phase::readPixels, {}, "the file is cut short: it ends before its picture does"},
+      {-19, Phase::readHeader, {true, false}, "the file is cut short: it ends before its picture does"},
+      {-34, Phase::writePixels, {}, "no space left on the device"},
+      {-34, Phase::readPixels, {}, "no space left on the device"},
+      {-36, Phase::writeFinish, {}, "writing the file failed"},
+      {-20, Phase::writePixels, {}, "writing the file failed"},
+      {-20, Phase::writePixels, {false, true}, "no space left on the device"},
+      {-30500, Phase::writeHeader, {}, "the plug-in cannot save this document (colour mode or size not supported)"},
+      {-108, Phase::readPixels, {true, false}, "out of memory"},
+      {-128, Phase::readPixels, {}, "cancelled"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.words);
-    EXPECT_EQ(aiffhost::failureWords(row.code, row.phase, row.cutShort), row.words);
+    EXPECT_EQ(aiffhost::failureWords(row.code, row.phase, row.findings), row.words);
   }
 }
 

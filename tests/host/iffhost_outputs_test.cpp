@@ -240,6 +240,37 @@ TEST(IffhostOutputs, ASignalRemovesTheTemporaryFile) {
   }
 }
 
+// On a file system too small for the picture (a 16 KB tmpfs mounted in a
+// mount namespace of its own), both directions say so, and the file that
+// was there stays as it was.
+TEST(IffhostOutputs, AFullFileSystemIsToldAndTheOldFileKept) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  Folder d;
+  fs::create_directory(d.file("small"));
+  if (d.run("unshare -m sh -c 'mount -t tmpfs -o size=16k none small'").status != 0)
+    GTEST_SKIP() << "cannot mount a file system here";
+  spill(d.file("in.ppm"), iffhostrun::noisePpm(120, 100, 4));
+  ASSERT_EQ(d.run("IFFHOST write in.ppm in.iff").status, 0);
+  struct Row {
+    const char* command;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"IFFHOST write in.ppm small/out.iff", "iffhost: small/out.iff: no space left on the device (-20)\n"},
+      {"IFFHOST read in.iff small/out.pam",
+       "iffhost: small/out.pam: cannot write: no space left on the device (-34)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    const std::string out = std::string(row.command).substr(std::string(row.command).rfind(' ') + 1);
+    const Result r = d.run("unshare -m sh -c 'mount -t tmpfs -o size=16k none small && echo old > " + out + " && " +
+                           row.command + "; s=$?; cat " + out + "; ls -a small | tr \"\\n\" \" \"; exit $s'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.out, "old\n. .. " + out.substr(6) + " ");  // nothing else left in the folder
+  }
+}
+
 // A picture whose header says 0 rows is refused for every output format,
 // and nothing is written.
 TEST(IffhostOutputs, RefusesToSaveAPictureWithoutPixels) {

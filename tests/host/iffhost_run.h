@@ -39,9 +39,18 @@ inline void spill(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The program and plug-in, quoted for the shell.
+// A path for the shell: bare when it holds nothing the shell would read,
+// so that it can stand inside either kind of quotes.
+inline std::string shellWord(const std::string& path) {
+  if (path.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+") ==
+      std::string::npos)
+    return path;
+  return "'" + path + "'";
+}
+
+// The program and plug-in, for the shell.
 inline std::string iffhostCommand() {
-  return std::string("'") + IFFHOST_PATH + "' --plugin '" + AIFF_PLUGIN_PATH + "'";
+  return shellWord(IFFHOST_PATH) + " --plugin " + shellWord(AIFF_PLUGIN_PATH);
 }
 
 // A random RGB picture as binary PPM.
