@@ -331,8 +331,15 @@ TEST(IffhostOutputs, AHugeClaimCostsNoMemoryAndIsToldAsDamage) {
   EXPECT_EQ(r.err, "iffhost: huge.iff: the picture data is damaged (-30500)\n");
   const long peak = peakKilobytes({IFFHOST_PATH, "--plugin", AIFF_PLUGIN_PATH, "--quiet", "read", d.file("huge.iff"),
                                    d.file("huge.pam")});
+  // AddressSanitizer's own tables take some 90 MB; the image alone would
+  // take 900.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kLimit = 256 * 1024;
+#else
+  constexpr long kLimit = 64 * 1024;
+#endif
   EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, 64 * 1024) << "kilobytes";
+  EXPECT_LT(peak, kLimit) << "kilobytes";
 }
 
 }  // namespace
