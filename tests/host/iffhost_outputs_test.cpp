@@ -2,10 +2,8 @@
 // output name (a table run as root and as user nobody), the input given as
 // the output, interruption by a signal, and pictures without pixels.
 #ifndef _WIN32
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -293,23 +291,25 @@ TEST(IffhostOutputs, RefusesToSaveAPictureWithoutPixels) {
   EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
 }
 
-// Peak resident memory of a run, from the kernel's account of the child.
-long peakKilobytes(const std::vector<std::string>& args) {
-  std::vector<std::string> words = args;
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(pid, &status, 0, &usage) != pid) return -1;
-  return usage.ru_maxrss;
+// Peak resident memory of a run, in kilobytes, as the kernel accounts the
+// child. The child is forked by a small Python process: a child spawned from
+// this test process would be charged this process's own peak (the kernel
+// keeps the largest of the address spaces a process had, and a spawned
+// child shares ours until it runs the program).
+long peakKilobytes(const std::string& command) {
+  const std::string line =
+      "python3 -c 'import os, sys\n"
+      "pid = os.fork()\n"
+      "if pid == 0:\n"
+      "    os.execv(sys.argv[1], sys.argv[1:])\n"
+      "print(os.wait4(pid, 0)[2].ru_maxrss)' " +
+      command + " 2>/dev/null";
+  std::FILE* p = popen(line.c_str(), "r");
+  if (!p) return -1;
+  long kilobytes = -1;
+  if (std::fscanf(p, "%ld", &kilobytes) != 1) kilobytes = -1;
+  pclose(p);
+  return kilobytes;
 }
 
 // A 29 KB file claiming 30000 x 30000 indexed pixels: its 900 MB image is
@@ -329,8 +329,8 @@ TEST(IffhostOutputs, AHugeClaimCostsNoMemoryAndIsToldAsDamage) {
   const Result r = d.run("IFFHOST read huge.iff huge.pam");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "iffhost: huge.iff: the picture data is damaged (-30500)\n");
-  const long peak = peakKilobytes({IFFHOST_PATH, "--plugin", AIFF_PLUGIN_PATH, "--quiet", "read", d.file("huge.iff"),
-                                   d.file("huge.pam")});
+  const long peak = peakKilobytes(iffhostrun::iffhostCommand() + " --quiet read " + d.file("huge.iff") + " " +
+                                  d.file("huge.pam"));
   // AddressSanitizer's own tables take some 90 MB; the image alone would
   // take 900.
 #if defined(__SANITIZE_ADDRESS__)
