@@ -36,16 +36,6 @@ struct PluginScope {
   ~PluginScope() { aiffhost::unloadPlugin(plugin); }
 };
 
-const char* modeName(int16_t mode) {
-  switch (mode) {
-    case kModeBitmap: return "bitmap";
-    case kModeGrayscale: return "grayscale";
-    case kModeIndexed: return "indexed";
-    case kModeRgb16: return "rgb16";
-    default: return "rgb";
-  }
-}
-
 int failed(const Failure& failure) {
   printFailure(failure);
   return failure.status;

@@ -45,16 +45,6 @@ bool isStreamName(const std::string& name) {
 #endif
 }
 
-const char* modeName(int16_t mode) {
-  switch (mode) {
-    case kModeBitmap: return "bitmap";
-    case kModeGrayscale: return "grayscale";
-    case kModeIndexed: return "indexed";
-    case kModeRgb16: return "rgb16";
-    default: return "rgb";
-  }
-}
-
 // The document limits the plug-in registers: its colour modes and its
 // largest rows and columns.
 bool pluginAccepts(const aiffhost::Pipl& pipl, const aiffhost::Image& image, std::string& why) {
@@ -80,6 +70,16 @@ bool pluginAccepts(const aiffhost::Pipl& pipl, const aiffhost::Image& image, std
 }
 
 }  // namespace
+
+const char* modeName(int16_t mode) {
+  switch (mode) {
+    case kModeBitmap: return "bitmap";
+    case kModeGrayscale: return "grayscale";
+    case kModeIndexed: return "indexed";
+    case kModeRgb16: return "rgb16";
+    default: return "rgb";
+  }
+}
 
 void printFailure(const Failure& f) {
   if (f.code == 0 && f.status == kUsage)

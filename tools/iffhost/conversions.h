@@ -44,6 +44,9 @@ bool readToPicture(const aiffhost::LoadedPlugin& plugin, const Arguments& args, 
 bool writeToIff(const aiffhost::LoadedPlugin& plugin, const Arguments& args, const std::string& in,
                 const std::string& out, bool showProgress, Failure& failure, std::vector<std::string>& warnings);
 
+// "bitmap", "grayscale", "indexed", "rgb" or "rgb16".
+const char* modeName(int16_t mode);
+
 // The words for a failed plug-in operation, with iffhost's hint for its own
 // memory limit.
 std::string wordsOf(const aiffhost::Outcome& out);
