@@ -41,6 +41,9 @@ TEST_F(IffhostPipes, StandardInputAndOutputWithPeersOnEachEnd) {
                                                                      "    Tuple type: RGB\n"},
       {"IFFHOST --format ppm read in.iff - | pamfile", "stdin:\tPPM raw, 37 by 23  maxval 255\n"},
       {"IFFHOST --format png read - - < in.iff | pngtopam | cmp - in.ppm && echo same", "same\n"},
+      // Standard output by its device name, to a pipe and to a file.
+      {"IFFHOST read in.iff /dev/stdout | pamtopnm | cmp - in.ppm && echo same", "same\n"},
+      {"IFFHOST read in.iff /dev/stdout > o.pam && pamtopnm o.pam | cmp - in.ppm && echo same", "same\n"},
       {"pngtopam in.png | IFFHOST write - - | IFFHOST info -",
        "width: 37\nheight: 23\nmode: rgb\nchannels: 3\nbits: 8\nalpha: none\nresolution: 72.0000 72.0000\n"},
       // PNG on standard input, by "-" and by the device's name.

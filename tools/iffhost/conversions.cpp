@@ -33,13 +33,15 @@ void collectWarnings(const aiffhost::Outcome& out, std::vector<std::string>& war
     warnings.push_back(std::to_string(out.unsetSamples) + " samples of the image were never handed over");
 }
 
-// An existing output that is neither a regular file nor a folder: a
-// device, a FIFO or a socket.
+// An output with no extension that still needs none: standard output by
+// any name (also /dev/stdout redirected to a file), a device, a FIFO or a
+// socket.
 bool isStreamName(const std::string& name) {
   if (name == "-") return true;
 #ifndef _WIN32
-  struct stat st;
-  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+  struct stat st, out;
+  if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return !S_ISREG(st.st_mode) || (fstat(1, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino);
 #else
   return false;
 #endif

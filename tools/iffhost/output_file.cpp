@@ -169,7 +169,10 @@ bool OutputFile::prepare(const std::string& name, FileError& error) {
   mode_t mode = 0666 & ~kUmask;
   bool exists = false;
   struct stat st {};
-  if (name != "-") {
+  // A stream is opened by its own name: /dev/stdout's link leads to
+  // "pipe:[...]", which is no path.
+  const bool stream = name == "-" || (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+  if (!stream) {
     if (!followLinks(name, target_, error)) return false;
     if (stat(target_.c_str(), &st) == 0) {
       exists = true;
