@@ -184,8 +184,11 @@ TEST_F(IffhostPipes, TheManualPageNamesEveryOption) {
   const std::string help = d.run("IFFHOST --help").out;
   const std::regex option("--[a-z-]+");
   for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {
-    std::string roff = it->str();
-    for (size_t at = 0; (at = roff.find('-', at)) != std::string::npos; at += 2) roff.insert(at, "\\");
+    std::string roff;  // roff writes each '-' of an option as "\\-"
+    for (char c : it->str()) {
+      if (c == '-') roff += '\\';
+      roff += c;
+    }
     EXPECT_NE(page.find(roff), std::string::npos) << it->str();
   }
 }
