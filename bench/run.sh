@@ -265,8 +265,8 @@ if [[ $have_iffhost == 1 && -f $inputs/small8.iff && -f $inputs/small5.iff ]]; t
   "$iffhost" --help 2>&1 | grep -q -- '--out-dir' && has_batch_mode=1
   args=(-n xargs "cd '$batch/in' && printf '%s\n' *.iff | xargs -P $batch_cores -I{} '$iffhost' read {} '$batch/x-{}.pam'")
   if [[ $has_batch_mode == 1 ]]; then
-    args+=(-n j1 "mkdir -p '$batch/o1' && '$iffhost' read --quiet --out-dir '$batch/o1' -j 1 '$batch'/in/*.iff"
-           -n jN "mkdir -p '$batch/oN' && '$iffhost' read --quiet --out-dir '$batch/oN' -j $batch_cores '$batch'/in/*.iff")
+    args+=(-n j1 "mkdir -p '$batch/o1' && '$iffhost' read --quiet --out-dir '$batch/o1' --format pam -j 1 '$batch'/in/*.iff"
+           -n jN "mkdir -p '$batch/oN' && '$iffhost' read --quiet --out-dir '$batch/oN' --format pam -j $batch_cores '$batch'/in/*.iff")
   fi
   # Each run writes its outputs anew.
   hyperfine --warmup 1 --runs 3 --style none --prepare "rm -rf '$batch'/x-* '$batch/o1' '$batch/oN'" \
