@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
-#include "platform.h"
-#include "read_ahead.h"
+#include "shell/file_io.h"
+#include "shell/platform.h"
+#include "shell/read_ahead.h"
 #include "support/read_counter.h"
 
 namespace {

@@ -20,8 +20,8 @@
 
 #include <string.h>
 
-#include "memory.h"
-#include "read_ahead.h"
+#include "shell/memory.h"
+#include "shell/read_ahead.h"
 #include "read/planar_decode.h"
 #include "read/read_setup.h"
 #include "read/tiled_reader.h"
