@@ -322,7 +322,7 @@ inprocess_row() {
   local host
   host=$(jq -r '.host_ms // empty' <<< "$entry")
   if [[ -n $host ]]; then
-    ratio=$(awk -v a="$host" -v b="$copy" 'BEGIN { printf "%.2f", b > 0 ? a / b : 0 }')
+    ratio=$(awk -v a="$host" -v b="$copy" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
     row "host exchange $name" "$(fmt "$host" 1) ms" "memcpy $(fmt "$copy" 2) ms" "${ratio}x" "<= 2x" \
       "$(pass_if "$ratio" "<=" 2)"
   fi
@@ -385,7 +385,7 @@ count_row() {  # label value limit
 for c in "${small_cases[@]}"; do
   cost_row "small $c read to PAM vs ilbmtoppm" "$c" ours ilbmtoppm 0.7
   before_row "  before: small $c read to PAM" "$c" before ilbmtoppm
-  cost_row "small $c read to PNG vs ilbmtoppm|pnmtopng" "$c.png" ours netpbm 0.6
+  cost_row "small $c read to PNG vs ilbmtoppm + pnmtopng" "$c.png" ours netpbm 0.6
   before_row "  before: small $c read to PNG" "$c.png" before netpbm
   cost_row "small $c info vs ilbmtoppm" "$c" info ilbmtoppm 0.5
   before_row "  before: small $c info" "$c" info-before ilbmtoppm

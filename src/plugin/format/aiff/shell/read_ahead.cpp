@@ -113,14 +113,14 @@ uint32_t readAheadRead(int32_t fileRef, void* buffer, uint32_t count) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   ReadAheadSlot* slot = slotOf(fileRef);
   if (slot == nullptr) {
-    if (count >= kReadAheadBytes) return readFromSystem(fileRef, out, count);
+    if (count > kReadAheadLargest) return readFromSystem(fileRef, out, count);
     slot = claimSlot(fileRef);
     if (slot == nullptr) return readFromSystem(fileRef, out, count);
   }
   if (count > unreadOf(slot)) {
     // A large read takes what the block holds and the rest directly; the
     // system's pointer is then where the primitives say.
-    if (count >= kReadAheadBytes || !refillBlock(fileRef, slot)) {
+    if (count > kReadAheadLargest || !refillBlock(fileRef, slot)) {
       const uint32_t done = takeFromBlock(slot, out, count);
       releaseSlot(slot);
       return done + readFromSystem(fileRef, out + done, count - done);

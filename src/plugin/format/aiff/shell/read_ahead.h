@@ -12,8 +12,10 @@
 // Blocks sit in a small fixed pool in the library's own static storage,
 // each claimed by one file at a time (threads reading different files at
 // once each get their own). A file that finds the pool taken, a file that
-// cannot be positioned (a pipe) and a read of a block's size or more go to
-// the system directly, as without a read-ahead.
+// cannot be positioned (a pipe) and a read of more than kReadAheadLargest
+// bytes go to the system directly (after what the block still holds), as
+// without a read-ahead: copying large reads through the block costs more
+// than the system call it saves.
 #ifndef AIFF_SHELL_READ_AHEAD_H
 #define AIFF_SHELL_READ_AHEAD_H
 
@@ -21,7 +23,8 @@
 
 enum {
   kReadAheadBytes = 32 * 1024,  // one block read from the system
-  kReadAheadSlots = 16          // files read at once with a read-ahead
+  kReadAheadSlots = 16,         // files read at once with a read-ahead
+  kReadAheadLargest = 4 * 1024  // larger reads go to the system past the block
 };
 
 // Moves up to `count` bytes of the file from its current position into
