@@ -1,14 +1,14 @@
 // libpng, loaded the first time iffhost reads or writes a PNG: linked in
-// the usual way it is mapped and relocated on every start, which costs more
-// than reading a small picture to PAM, most commands never need it.
+// the usual way it would be mapped and relocated on every start, which costs
+// more than reading a small picture to PAM, and most commands never need it.
 //
 // Each libpng function that the PNG reader and writer (and their tests)
 // call is defined here with the signature png.h declares (the compiler
 // checks them against it) and passes its arguments to the library's own,
-// found once. Only the
-// creation of a reader or writer and the signature check can be reached
-// before the library is loaded; when it cannot be, the reason is printed
-// once and creation fails, which the reader and writer report.
+// found once. Only the creation of a reader or writer and the signature
+// check can be reached before the library is loaded; when it cannot be,
+// the reason is printed once and creation fails, which the reader and
+// writer report.
 #include <dlfcn.h>
 #include <png.h>
 
