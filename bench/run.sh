@@ -195,9 +195,37 @@ read_medians() {  # case json
   local name value
   while read -r name value; do median[$1.$name]=$value; done < <(jq -r '.results[] | "\(.command) \(.median)"' "$2")
 }
+# Paired rounds for runs of a few milliseconds, on a machine whose load may
+# change within seconds: several short hyperfine runs of all the commands
+# in turn; a figure is the median of the rounds' medians, a ratio the median
+# of the rounds' ratios. Lines "round name median" into $work/$case.rounds.
+paired_rounds() {  # case hyperfine-options-and-commands...
+  local case=$1; shift
+  : > "$work/$case.rounds"
+  for ((round = 0; round < small_rounds; round++)); do
+    hyperfine "$@" --runs "$small_per_round" --style none --export-json "$work/$case.round.json" \
+      > "$work/$case.hyperfine" 2>&1 || return
+    jq -r --arg r "$round" '.results[] | "\($r) \(.command) \(.median)"' "$work/$case.round.json" >> "$work/$case.rounds"
+  done
+  local name value
+  while read -r name value; do median[$case.$name]=$value; done < <(
+    awk '{ print $2, $3 }' "$work/$case.rounds" | sort -k1,1 -k2,2g | awk '
+      function flush() { if (k) print name, (k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2) }
+      $1 != name { flush(); name = $1; k = 0 } { v[++k] = $2 } END { flush() }')
+}
+median_of_lines() { sort -g | awk '{ v[++k] = $1 } END { if (k) printf "%.3f", (k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2) }'; }
+declare -A paired_ratio
+# The median over the rounds of a's time over b's.
+pair_ratio() {  # case a b
+  [[ -s $work/$1.rounds ]] || return 0
+  paired_ratio[$1.$2.$3]=$(awk -v a="$2" -v b="$3" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 }
+    END { for (r in x) if (r in y && y[r] > 0) print x[r] / y[r] }' "$work/$1.rounds" | median_of_lines)
+}
 before_iffhost=
 [[ -n $baseline && -x $baseline/bin/iffhost ]] && before_iffhost=$baseline/bin/iffhost
-small_runs=$((runs * 20))
+small_rounds=$((runs * 3))
+small_per_round=10
+small_runs="$small_rounds rounds of $small_per_round"
 small_cases=(small8 small5)
 section "small pictures: iffhost against netpbm (median of $small_runs runs; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
 declare -A syscalls input_reads
@@ -210,15 +238,15 @@ for c in "${small_cases[@]}"; do
   [[ -n $before_iffhost ]] && args+=(-n before "$before_iffhost read $in $work/$c.before.pam"
                                       -n info-before "$before_iffhost info $in")
   args+=(-n ilbmtoppm "ilbmtoppm $in")
-  hyperfine -N --warmup 5 --runs "$small_runs" --style none --export-json "$work/$c.json" "${args[@]}" \
-    > "$work/$c.hyperfine" 2>&1 && read_medians "$c" "$work/$c.json"
+  paired_rounds "$c" -N --warmup 3 "${args[@]}"
+  for who in ours info before info-before; do pair_ratio "$c" "$who" ilbmtoppm; done
   # PNG: the peer is a pipeline, so both run under the shell, whose own
   # start hyperfine measures and takes off.
   args=(-n ours "'$iffhost' read '$in' '$work/$c.png'")
   [[ -n $before_iffhost ]] && args+=(-n before "'$before_iffhost' read '$in' '$work/$c.before.png'")
   args+=(-n netpbm "ilbmtoppm '$in' 2> /dev/null | pnmtopng > '$work/$c.netpbm.png'")
-  hyperfine --warmup 3 --runs "$small_runs" --style none --export-json "$work/$c.png.json" "${args[@]}" \
-    > "$work/$c.png.hyperfine" 2>&1 && read_medians "$c.png" "$work/$c.png.json"
+  paired_rounds "$c.png" --warmup 2 "${args[@]}"
+  for who in ours before; do pair_ratio "$c.png" "$who" netpbm; done
   # System calls of the whole process, and its reads of the input file.
   for who in ours before; do
     bin=$iffhost
@@ -367,8 +395,9 @@ cost_row() {  # label case ours-name peer-name target
     row "$label" "no figure" "${theirs:+$(fmt "$theirs" 4) s}" "" "<= ${target}x" FAIL
     return
   fi
-  local ratio
-  ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  local ratio=${paired_ratio[$case.$who.$peer]:-}
+  [[ -n $ratio ]] || ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  ratio=$(fmt "$ratio" 2)
   row "$label" "$(fmt "$ours" 4) s" "$(fmt "$theirs" 4) s" "${ratio}x" "<= ${target}x" "$(pass_if "$ratio" "<=" "$target")"
 }
 # The same for the baseline build, marked only for information.
@@ -376,7 +405,9 @@ before_row() {  # label case before-name peer-name
   [[ -n $before_iffhost ]] || return 0
   local ours=${median[$2.$3]:-} theirs=${median[$2.$4]:-}
   [[ -n $ours && -n $theirs ]] || { row "$1" "no figure" "" "" "" -; return 0; }
-  row "$1" "$(fmt "$ours" 4) s" "$(fmt "$theirs" 4) s" "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')x" "" -
+  local ratio=${paired_ratio[$2.$3.$4]:-}
+  [[ -n $ratio ]] || ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  row "$1" "$(fmt "$ours" 4) s" "$(fmt "$theirs" 4) s" "$(fmt "$ratio" 2)x" "" -
 }
 count_row() {  # label value limit
   if [[ -z $2 ]]; then row "$1" "no figure" "" "" "<= $3" FAIL; return; fi

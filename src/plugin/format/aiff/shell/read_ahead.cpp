@@ -18,13 +18,16 @@ namespace {
 typedef int64_t SlotOwner;
 
 struct ReadAheadSlot {
-  SlotOwner owner;
   uint32_t start;   // file position of bytes[0]
   uint32_t filled;  // bytes in the block
   uint32_t cursor;  // of them, already handed over
   uint8_t bytes[kReadAheadBytes];
 };
 
+// The owners sit together, apart from the blocks: looking for a file's slot
+// then touches one page, not one page per slot (each a page fault at first,
+// which in a short run costs more than the search).
+SlotOwner owners[kReadAheadSlots];
 ReadAheadSlot pool[kReadAheadSlots];
 
 // Positions are signed 32-bit: a block never reaches past the largest.
@@ -36,12 +39,14 @@ SlotOwner ownerOf(int32_t fileRef) {
 
 ReadAheadSlot* slotOf(int32_t fileRef) {
   const SlotOwner owner = ownerOf(fileRef);
-  for (ReadAheadSlot& slot : pool)
-    if (__atomic_load_n(&slot.owner, __ATOMIC_ACQUIRE) == owner) return &slot;
+  for (int i = 0; i < kReadAheadSlots; ++i)
+    if (__atomic_load_n(&owners[i], __ATOMIC_ACQUIRE) == owner) return &pool[i];
   return nullptr;
 }
 
-void releaseSlot(ReadAheadSlot* slot) { __atomic_store_n(&slot->owner, SlotOwner{0}, __ATOMIC_RELEASE); }
+void releaseSlot(ReadAheadSlot* slot) {
+  __atomic_store_n(&owners[slot - pool], SlotOwner{0}, __ATOMIC_RELEASE);
+}
 
 // A move of the system's pointer that leaves the last error as it was: the
 // primitives' callers read it after their own failures only.
@@ -60,14 +65,15 @@ ReadAheadSlot* claimSlot(int32_t fileRef) {
   if (position == kOsFailure32 || static_cast<uint32_t>(position) > kLargestPosition - kReadAheadBytes)
     return nullptr;
   const SlotOwner owner = ownerOf(fileRef);
-  for (ReadAheadSlot& slot : pool) {
+  for (int i = 0; i < kReadAheadSlots; ++i) {
     SlotOwner expected = 0;
-    if (__atomic_compare_exchange_n(&slot.owner, &expected, owner, false, __ATOMIC_ACQUIRE,
+    if (__atomic_compare_exchange_n(&owners[i], &expected, owner, false, __ATOMIC_ACQUIRE,
                                     __ATOMIC_RELAXED)) {
-      slot.start = static_cast<uint32_t>(position);
-      slot.filled = 0;
-      slot.cursor = 0;
-      return &slot;
+      ReadAheadSlot* slot = &pool[i];
+      slot->start = static_cast<uint32_t>(position);
+      slot->filled = 0;
+      slot->cursor = 0;
+      return slot;
     }
   }
   return nullptr;
