@@ -33,7 +33,7 @@ TEST(SmallPictureReads, AWholeReadTakesAHandfulOfSystemReads) {
   TempFile f(file);
 
   testio::ReadCounter counter;
-  if (!counter.start()) GTEST_SKIP() << "no read accounting in /proc/self/io";
+  if (!counter.start()) GTEST_SKIP() << "no read accounting (no /proc/self/io, or under valgrind)";
   aiffhost::Outcome out = aiffhost::readFile(&FilterMain, f.fd(), aiffhost::ReadOptions{});
   const long reads = counter.stop();
 

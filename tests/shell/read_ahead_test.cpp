@@ -134,7 +134,7 @@ TEST(ReadAhead, OneSystemReadServesABlockOfSmallReads) {
   const size_t size = 3 * kReadAheadBytes + 100;
   TwoViews file(size);
   testio::ReadCounter counter;
-  if (!counter.start()) GTEST_SKIP() << "no read accounting in /proc/self/io";
+  if (!counter.start()) GTEST_SKIP() << "no read accounting (no /proc/self/io, or under valgrind)";
   uint32_t sum = 0, expected = 0;
   for (size_t i = 0; i < size; ++i) {
     sum += readByte(&file.globals);

@@ -5,6 +5,7 @@
 #define AIFF_TESTS_SUPPORT_READ_COUNTER_H
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace testio {
@@ -23,11 +24,20 @@ inline long readCallsSoFar() {
   return calls;
 }
 
+// Under valgrind the process's reads include valgrind's own (of debugging
+// information, on demand), so no count means anything there.
+inline bool underValgrind() {
+  const char* preload = std::getenv("LD_PRELOAD");
+  return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
+}
+
 // Counts the system reads of what runs between start() and stop(), less
-// those of the accounting itself.
+// those of the accounting itself. start() is false when there is nothing
+// to count with.
 struct ReadCounter {
   long overhead = 0, at = 0;
   bool start() {
+    if (underValgrind()) return false;
     const long first = readCallsSoFar();
     overhead = readCallsSoFar() - first;
     at = readCallsSoFar();
