@@ -200,6 +200,11 @@ void png_write_end(png_structrp png_ptr, png_inforp info_ptr) {
   real(png_ptr, info_ptr);
 }
 
+void png_write_row(png_structrp png_ptr, png_const_bytep row) {
+  static const auto real = resolve<decltype(&png_write_row)>("png_write_row");
+  real(png_ptr, row);
+}
+
 void png_write_image(png_structrp png_ptr, png_bytepp image) {
   static const auto real = resolve<decltype(&png_write_image)>("png_write_image");
   real(png_ptr, image);
