@@ -31,6 +31,9 @@ which other programs read and write IFF pictures with the plug-in.")
   # Dependencies from the binaries themselves; the shared library's shlibs
   # file and ldconfig trigger.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # iffhost loads libpng when it first meets a PNG (dlopen), which
+  # dpkg-shlibdeps cannot see: named here, by the soname it loads.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # The ldconfig trigger (CPack's own postinst and postrm call ldconfig
