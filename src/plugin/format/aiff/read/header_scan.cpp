@@ -6,6 +6,7 @@
 //   "LIST" len type  { "PROP"s, chunks } entered like "CAT "; its "PROP"s skipped
 //   "FORM" len "ILBM" { chunks }         planar image form (2-byte alignment)
 //   "FORM" len "PBM " { chunks }         chunky image form: one byte per pixel
+//   "FORM" len "ACBM"|"RGB8"|"RGBN"|"DEEP"  the variant forms (body_variants.h)
 //   "FORM" len other  { chunks }         entered
 //   "FOR4" len "CIMG" { chunks }         tiled image form (4-byte alignment)
 //   "FOR4" len other  { chunks }         entered
@@ -18,6 +19,7 @@
 //               pageWidth:16 pageHeight:16
 //               planes 1-8, 24 or 32 (a chunky picture: 1-8); masking 0-3,
 //               1 being a mask plane (not in a chunky picture); compression 0-1
+//               (the variants' own values: variant_scan.cpp)
 //   "DEST" 8:   depth:8 pad:8 planePick:16 planeOnOff:16 planeMask:16
 //   "CAMG" 4:   display mode:32 (0x800 hold-and-modify, 0x80 extra half-brite)
 //   "CMAP" n:   colours, read later; only its position is noted
@@ -33,6 +35,7 @@
 #include "header_scan.h"
 
 #include "../shell/file_io.h"
+#include "body_variants.h"
 #include "chunks.h"
 
 namespace {
@@ -128,10 +131,7 @@ void readBmhd(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
   uint8_t masking = readByte(globals);
   uint8_t compression = readByte(globals);
   if (globals->result != 0) return;
-  // A chunky picture is indexed and has no room for a mask plane.
-  bool planesKnown = (planes >= 1 && planes <= 8) ||
-                     (!globals->isChunky && (planes == 24 || planes == 32));
-  if (!planesKnown || masking > 3 || compression > 1 || (globals->isChunky && masking == 1)) {
+  if (!bmhdFieldsKnown(globals, header->formKind, planes, masking, compression)) {
     globals->result = errCannotRead;
     return;
   }
@@ -139,8 +139,9 @@ void readBmhd(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
   header->masking = masking;
   header->compression = compression;
   // The record may come from an earlier operation (an option pass keeps it):
-  // planar samples are never wide, whatever it held.
-  header->wideSamples = 0;
+  // planar samples are wide only in a deep picture of more than 8 bits a
+  // channel, whatever it held.
+  header->wideSamples = isDeepIlbmPlaneCount(planes) && planes > 24 ? 1 : 0;
   uint8_t pad = readByte(globals);
   uint8_t transparentHigh = readByte(globals);
   uint8_t transparentLow = readByte(globals);
@@ -263,8 +264,8 @@ void finalCheck(PluginGlobals* globals, const HeaderInfo* header, const ScanMark
     globals->result = errCannotRead;
     return;
   }
-  bool needsPalette =
-      header->planeCount != 24 && header->planeCount != 32 && header->wideSamples == 0;
+  bool needsPalette = header->planeCount != 24 && header->planeCount != 32 &&
+                      header->wideSamples == 0 && (globals->isTiled || header->planeCount <= 8);
   if (header->paletteOffset == 0 && needsPalette) globals->result = errCannotRead;
 }
 
@@ -318,7 +319,14 @@ void readImageForm(PluginGlobals* globals, HeaderInfo* header) {
       case chunkCmap: noteCmap(globals, header); break;
       case chunkDest: readDest(globals, header); break;
       default:
-        if (identifier == kIdCamg && !globals->isTiled)
+        bool isData;
+        if (readVariantChunk(globals, header, identifier, &marks.sawBmhd, &isData)) {
+          if (isData && globals->result == 0) {
+            readDataChunkStart(globals, header, chunkBody, &marks);
+            if (globals->result == 0) finalCheck(globals, header, &marks);
+          }
+          if (isData || globals->result != 0) return;
+        } else if (identifier == kIdCamg && !globals->isTiled)
           readCamg(globals);
         else
           skipChunk(globals);
@@ -350,6 +358,7 @@ bool findImageForm(PluginGlobals* globals) {
         globals->isChunky = 1;
         return true;
       }
+      if (!globals->isTiled && variantFormKind(type, &headerInfoOf(globals)->formKind)) return true;
       continue;  // another type: go on inside it
     }
     uint32_t lengthAt = filePosition(globals);
@@ -388,6 +397,7 @@ int16_t scanHeader(PluginGlobals* globals) {
     return errCannotRead;
   }
   globals->isTiled = 0;
+  header->formKind = formIlbm;
   if (findImageForm(globals)) readImageForm(globals, header);
   return globals->result;
 }
