@@ -22,7 +22,7 @@
 #include <stdint.h>
 
 #include "../shell/globals.h"
-#include "chunks.h"
+#include "../format/chunks.h"
 
 enum FormKind : uint8_t {
   formIlbm = 0,  // also "PBM " (globals->isChunky) and the tiled form

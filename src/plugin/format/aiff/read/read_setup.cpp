@@ -23,12 +23,12 @@
 // (the variant kinds size theirs in variant_setup.cpp)
 #include "read_setup.h"
 
-#include "../shell/header_record.h"
+#include "../format/header_record.h"
+#include "../format/chunks.h"
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
 #include "body_variants.h"
 #include "byte_run1.h"
-#include "chunks.h"
 #include "header_scan.h"
 #include "palette.h"
 #include "palette_remap.h"

@@ -12,7 +12,7 @@
 #include <stdint.h>
 
 #include "../shell/globals.h"
-#include "chunks.h"
+#include "../format/chunks.h"
 
 struct VariantCarry {
   uint32_t pixelsLeft;  // pixels the current record or packet still covers
