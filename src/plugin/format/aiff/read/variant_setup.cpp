@@ -14,15 +14,13 @@
 //   RGB8, RGBN, DEEP  packedRowsBuf  kCarryBytes + rowsPerChunk x the above;
 //                     no plane rows
 //   ACBM              packedRowsBuf  rowsPerChunk x planeRowBytes (one plane)
-//   "VDAT"            planeRowsBuf   every row of the picture; packedRowsBuf
-//                     the whole body
+//   "VDAT"            packedRowsBuf  kCarryBytes + the whole body
 //   deep ILBM         hamRowBuf      width x (planes + 7) / 8
 #include "body_variants.h"
 
 #include <string.h>
 
 #include "../shell/file_io.h"
-#include "byte_run1.h"
 #include "variant_carry.h"
 
 namespace {
@@ -97,13 +95,10 @@ void variantBufferSizes(const PluginGlobals* globals, const HeaderInfo* header,
   } else if (header->formKind == formAcbm) {
     *packedBytes = rows * globals->planeRowBytes;
   } else if (header->compression == kCompressionVertical) {
-    uint64_t planes = static_cast<uint64_t>(globals->planesPerRow);
-    *planeBytes = header->height * planes * globals->planeRowBytes + kByteRun1Overshoot;
-    // The body as far as the file holds it; at least a byte, so the buffer
-    // is taken even for an empty one.
+    // The body as far as the file holds it, after the carry record.
     uint64_t inFile = header->fileSize > header->dataOffset ? header->fileSize - header->dataOffset : 0;
     uint64_t body = header->dataSize < inFile ? header->dataSize : inFile;
-    *packedBytes = body + 1;
+    *packedBytes = kCarryBytes + body;
   } else if (isDeepIlbm(globals, header)) {
     *codeBytes = static_cast<uint64_t>(header->width) * ((header->planeCount + 7u) / 8u);
   }
