@@ -2,7 +2,7 @@
 // directory named on the command line: planar pictures of every colour path
 // and body form, chunky pictures, containers, and tiled images of every
 // sample form, made by the builders the tests use (tests/faults,
-// tests/read, tests/tiled). fuzz/make_seeds.sh turns them into seed corpora.
+// tests/read, tests/tiled), and the variant kinds (read/variant_fixtures.h). fuzz/make_seeds.sh turns them into seed corpora.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "faults/fault_fixtures.h"
 #include "read/ilbm_fixtures.h"
+#include "read/variant_fixtures.h"
 #include "support/iff_builder.h"
 #include "tiled/tiled_fixtures.h"
 
@@ -79,5 +80,6 @@ int main(int argc, char** argv) {
   Bytes chunks = testiff::chunk("XTRA", Bytes{1, 2, 3, 4, 5}, 4);
   testiff::putBytes(chunks, tiledtest::allTiles(p, 64, Coding::coded));
   ok &= save(dir, "tiled_other_chunk.iff", tiledtest::tiledFile(tiledtest::headerFor(p), chunks));
+  for (const faulttest::ReadFixture& f : faulttest::variantReadFixtures()) ok &= save(dir, f.seedName, f.file);
   return ok ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 
 #include "host.h"
 #include "read/ilbm_fixtures.h"
+#include "read/variant_fixtures.h"
 #include "support/iff_builder.h"
 #include "tiled/tiled_fixtures.h"
 
@@ -22,7 +23,38 @@ using testiff::Bytes;
 struct ReadFixture {
   std::string name;
   Bytes file;
+  std::string seedName = "";  // its file name among the fuzz seeds
 };
+
+// One of each variant kind, each of two or more steps: RGB8 and RGBN
+// records, DEEP raw, run-length and delta pixels, ACBM, "VDAT" runs, deep
+// ILBM colour of 8 and 16 bits.
+inline std::vector<ReadFixture> variantReadFixtures() {
+  using namespace varianttest;
+  DeepPicture rgba = deepPicture(200, 90, {deepRed, deepGreen, deepBlue, deepAlpha}, 8);
+  DeepPicture wide = deepPicture(40, 12, {deepBlue, deepGreen, deepRed}, 16);
+  DeepPicture deltas = deltaPicture(200, 90, {deepRed, deepGreen, deepBlue, deepAlpha});
+  std::vector<uint32_t> indexed = planartest::patternPixels(700, 200, 5);
+  std::vector<uint32_t> columns = columnPixels(1000, 150, 4);
+  return {
+      {"RGB8 records, three steps", impulseFile(300, 70, false, impulseBody(impulsePixels(300, 70, false), false)),
+       "rgb8_records.iff"},
+      {"RGBN records, two steps", impulseFile(300, 70, true, impulseBody(impulsePixels(300, 70, true), true)),
+       "rgbn_records.iff"},
+      {"DEEP run-length RGBA, two steps", deepFile(rgba, 1, deepRunLength(rgba, 5)), "deep_runs.iff"},
+      {"DEEP raw 16-bit", deepFile(wide, 0, deepRaw(wide)), "deep_raw16.iff"},
+      {"DEEP deltas, two steps", deepFile(deltas, 5, deepDeltas(deltas)), "deep_deltas.iff"},
+      {"ACBM, three steps", acbmFile(planartest::picture(700, 200, 5), planartest::distinctColours(32),
+                                     acbmBody(indexed, 700, 200, 5)),
+       "acbm.iff"},
+      {"vertical word runs, three steps",
+       planartest::ilbmFile(planartest::picture(1000, 150, 4, 0, 2), planartest::distinctColours(16),
+                            vdatBody(columns, 1000, 150, 4)),
+       "vdat.iff"},
+      {"deep ILBM 18 planes", deepIlbmFile(300, 40, 6, true), "deep_ilbm18.iff"},
+      {"deep ILBM 48 planes, several steps", deepIlbmFile(400, 30, 16, false), "deep_ilbm48.iff"},
+  };
+}
 
 struct PlanarKind {
   const char* name;
@@ -103,6 +135,7 @@ inline std::vector<ReadFixture> readFixtures() {
   for (const PlanarKind& k : planar) out.push_back({k.name, planarFile(k)});
   out.push_back({"chunky ByteRun1", chunkyFile(41, 9, true)});
   for (const TiledKind& k : tiled) out.push_back({k.name, tiledFile(k)});
+  for (ReadFixture& f : variantReadFixtures()) out.push_back(f);
   return out;
 }
 
