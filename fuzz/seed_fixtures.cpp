@@ -80,6 +80,29 @@ int main(int argc, char** argv) {
   Bytes chunks = testiff::chunk("XTRA", Bytes{1, 2, 3, 4, 5}, 4);
   testiff::putBytes(chunks, tiledtest::allTiles(p, 64, Coding::coded));
   ok &= save(dir, "tiled_other_chunk.iff", tiledtest::tiledFile(tiledtest::headerFor(p), chunks));
-  for (const faulttest::ReadFixture& f : faulttest::variantReadFixtures()) ok &= save(dir, f.seedName, f.file);
+  // The variant kinds, small (the fault sweeps' fixtures of them are larger,
+  // for several steps).
+  {
+    using namespace varianttest;
+    DeepPicture rgba = deepPicture(23, 6, {deepRed, deepGreen, deepBlue, deepAlpha}, 8);
+    DeepPicture wide = deepPicture(9, 4, {deepBlue, deepGreen, deepRed}, 16);
+    DeepPicture deltas = deltaPicture(19, 5, {deepRed, deepGreen, deepBlue});
+    std::vector<uint32_t> indexed = planartest::patternPixels(29, 6, 3);
+    std::vector<uint32_t> columns = columnPixels(40, 9, 4);
+    ok &= save(dir, "rgb8_records.iff", impulseFile(31, 9, false, impulseBody(impulsePixels(31, 9, false), false)));
+    ok &= save(dir, "rgbn_records.iff", impulseFile(31, 9, true, impulseBody(impulsePixels(31, 9, true), true, 5)));
+    ok &= save(dir, "deep_runs.iff", deepFile(rgba, 1, deepRunLength(rgba, 4)));
+    ok &= save(dir, "deep_raw16.iff", deepFile(wide, 0, deepRaw(wide)));
+    ok &= save(dir, "deep_deltas.iff", deepFile(deltas, 5, deepDeltas(deltas)));
+    ok &= save(dir, "acbm.iff", acbmFile(planartest::picture(29, 6, 3), planartest::distinctColours(8),
+                                         acbmBody(indexed, 29, 6, 3)));
+    ok &= save(dir, "vdat.iff", planartest::ilbmFile(planartest::picture(40, 9, 4, 0, 2),
+                                                     planartest::distinctColours(16), vdatBody(columns, 40, 9, 4)));
+    ok &= save(dir, "vdat_odd.iff",
+               planartest::ilbmFile(planartest::picture(40, 9, 4, 0, 2), planartest::distinctColours(16),
+                                    vdatBody(columns, 40, 9, 4, true, false)));
+    ok &= save(dir, "deep_ilbm18.iff", deepIlbmFile(21, 4, 6, true));
+    ok &= save(dir, "deep_ilbm48.iff", deepIlbmFile(11, 3, 16, false));
+  }
   return ok ? 0 : 1;
 }

@@ -23,7 +23,6 @@ using testiff::Bytes;
 struct ReadFixture {
   std::string name;
   Bytes file;
-  std::string seedName = "";  // its file name among the fuzz seeds
 };
 
 // One of each variant kind, each of two or more steps: RGB8 and RGBN
@@ -37,22 +36,18 @@ inline std::vector<ReadFixture> variantReadFixtures() {
   std::vector<uint32_t> indexed = planartest::patternPixels(700, 200, 5);
   std::vector<uint32_t> columns = columnPixels(1000, 150, 4);
   return {
-      {"RGB8 records, three steps", impulseFile(300, 70, false, impulseBody(impulsePixels(300, 70, false), false)),
-       "rgb8_records.iff"},
-      {"RGBN records, two steps", impulseFile(300, 70, true, impulseBody(impulsePixels(300, 70, true), true)),
-       "rgbn_records.iff"},
-      {"DEEP run-length RGBA, two steps", deepFile(rgba, 1, deepRunLength(rgba, 5)), "deep_runs.iff"},
-      {"DEEP raw 16-bit", deepFile(wide, 0, deepRaw(wide)), "deep_raw16.iff"},
-      {"DEEP deltas, two steps", deepFile(deltas, 5, deepDeltas(deltas)), "deep_deltas.iff"},
+      {"RGB8 records, three steps", impulseFile(300, 70, false, impulseBody(impulsePixels(300, 70, false), false))},
+      {"RGBN records, two steps", impulseFile(300, 70, true, impulseBody(impulsePixels(300, 70, true), true))},
+      {"DEEP run-length RGBA, two steps", deepFile(rgba, 1, deepRunLength(rgba, 5))},
+      {"DEEP raw 16-bit", deepFile(wide, 0, deepRaw(wide))},
+      {"DEEP deltas, two steps", deepFile(deltas, 5, deepDeltas(deltas))},
       {"ACBM, three steps", acbmFile(planartest::picture(700, 200, 5), planartest::distinctColours(32),
-                                     acbmBody(indexed, 700, 200, 5)),
-       "acbm.iff"},
+                                     acbmBody(indexed, 700, 200, 5))},
       {"vertical word runs, three steps",
        planartest::ilbmFile(planartest::picture(1000, 150, 4, 0, 2), planartest::distinctColours(16),
-                            vdatBody(columns, 1000, 150, 4)),
-       "vdat.iff"},
-      {"deep ILBM 18 planes", deepIlbmFile(300, 40, 6, true), "deep_ilbm18.iff"},
-      {"deep ILBM 48 planes, several steps", deepIlbmFile(400, 30, 16, false), "deep_ilbm48.iff"},
+                            vdatBody(columns, 1000, 150, 4))},
+      {"deep ILBM 18 planes", deepIlbmFile(300, 40, 6, true)},
+      {"deep ILBM 48 planes, several steps", deepIlbmFile(400, 30, 16, false)},
   };
 }
 

@@ -31,6 +31,21 @@ using testiff::Bytes;
 
 std::string iffhost() { return shellQuoted(IFFHOST_PATH); }
 
+// What `iffhost info` prints of the picture's form, from "mode:" to "alpha:".
+std::string infoOf(const std::string& file) {
+  std::string out = file + ".info";
+  if (!run(iffhost() + " info " + shellQuoted(file) + " > " + shellQuoted(out))) return "";
+  std::ifstream in(out);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t from = all.find("mode:"), to = all.find("resolution:");
+  return from == std::string::npos || to == std::string::npos ? all : all.substr(from, to - from);
+}
+
+const char* const kRgb = "mode: rgb\nchannels: 3\nbits: 8\nalpha: none\n";
+const char* const kRgba = "mode: rgb\nchannels: 4\nbits: 8\nalpha: 3\n";
+const char* const kRgb16 = "mode: rgb16\nchannels: 3\nbits: 16\nalpha: none\n";
+const char* const kIndexed = "mode: indexed\nchannels: 1\nbits: 8\nalpha: none\n";
+
 bool ourRead(const std::string& file, const std::string& out) {
   return run(iffhost() + " read --quiet " + shellQuoted(file) + " " + shellQuoted(out));
 }
@@ -101,6 +116,7 @@ struct NetpbmCase {
   const char* options;  // for ppmtoilbm
   const char* peer;     // a command line reading IN and writing OUT
   bool colourOnly;      // we give alpha from the genlock bit
+  const char* info;     // what iffhost info says of it
 };
 
 void PrintTo(const NetpbmCase& c, std::ostream* os) { *os << c.name; }
@@ -123,6 +139,7 @@ TEST_P(NetpbmVariant, MatchesThePeer) {
   ASSERT_TRUE(run("ppmpat -randomseed 7 -poles 61 47 > " + shellQuoted(in)));
   ASSERT_TRUE(run(std::string("ppmtoilbm ") + c.options + " " + shellQuoted(in) + " > " + shellQuoted(file) +
                   " 2> /dev/null"));
+  EXPECT_EQ(infoOf(file), c.info);
   ASSERT_TRUE(ourRead(file, ours));
   ASSERT_TRUE(run(substituted(c.peer, file, theirs)));
   Rgb a = readNetpbm(ours), b = readNetpbm(theirs);
@@ -132,16 +149,16 @@ TEST_P(NetpbmVariant, MatchesThePeer) {
 INSTANTIATE_TEST_SUITE_P(
     Ppmtoilbm, NetpbmVariant,
     ::testing::Values(
-        NetpbmCase{"Rgb8Ilbmtoppm", "-rgb8", "ilbmtoppm IN > OUT 2> /dev/null", true},
+        NetpbmCase{"Rgb8Ilbmtoppm", "-rgb8", "ilbmtoppm IN > OUT 2> /dev/null", true, kRgba},
         NetpbmCase{"Rgb8Ffmpeg", "-rgb8",
-                   "ffmpeg -v error -y -i IN -frames:v 1 -pix_fmt rgb24 -c:v ppm -f image2 OUT", true},
-        NetpbmCase{"RgbnIlbmtoppm", "-rgbn", "ilbmtoppm IN 2> /dev/null | pamdepth 255 > OUT", true},
+                   "ffmpeg -v error -y -i IN -frames:v 1 -pix_fmt rgb24 -c:v ppm -f image2 OUT", true, kRgba},
+        NetpbmCase{"RgbnIlbmtoppm", "-rgbn", "ilbmtoppm IN 2> /dev/null | pamdepth 255 > OUT", true, kRgba},
         NetpbmCase{"DeepIlbm12Planes", "-deepforce -deepplanes 12",
-                   "ilbmtoppm IN 2> /dev/null | pamdepth 255 > OUT", false},
+                   "ilbmtoppm IN 2> /dev/null | pamdepth 255 > OUT", false, kRgb},
         NetpbmCase{"DeepIlbm21PlanesRaw", "-deepforce -deepplanes 21 -cmethod none",
-                   "ilbmtoppm IN 2> /dev/null | pamdepth 255 > OUT", false},
+                   "ilbmtoppm IN 2> /dev/null | pamdepth 255 > OUT", false, kRgb},
         NetpbmCase{"DeepIlbm18Planes", "-deepforce -deepplanes 18",
-                   "ilbmtoppm IN 2> /dev/null | pamdepth 255 > OUT", false}),
+                   "ilbmtoppm IN 2> /dev/null | pamdepth 255 > OUT", false, kRgb}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // More than 8 bits a channel: 16-bit output, through the host's range.
@@ -155,6 +172,7 @@ TEST(NetpbmVariant, DeepIlbmOfWideChannelsMatchesIlbmtoppm) {
     ASSERT_TRUE(run("ppmpat -randomseed 3 -poles 40 30 | pamdepth 65535 > " + shellQuoted(in)));
     ASSERT_TRUE(run(std::string("ppmtoilbm -deepforce -deepplanes ") + planes + " " + shellQuoted(in) + " > " +
                     shellQuoted(file) + " 2> /dev/null"));
+    EXPECT_EQ(infoOf(file), kRgb16);
     ASSERT_TRUE(ourRead(file, ours));
     ASSERT_TRUE(run("ilbmtoppm " + shellQuoted(file) + " > " + shellQuoted(theirs) + " 2> /dev/null"));
     Samples a = readSamples(ours), b = readSamples(theirs);
@@ -175,6 +193,7 @@ TEST(FfmpegVariant, DeepAcbmAndVerticalRunsMatchFfmpeg) {
     const char* name;
     Bytes file;
     bool alpha;
+    const char* info;
   };
   std::vector<Case> cases;
   DeepPicture rgba = deepPicture(45, 21, {deepRed, deepGreen, deepBlue, deepAlpha}, 8);
@@ -183,25 +202,26 @@ TEST(FfmpegVariant, DeepAcbmAndVerticalRunsMatchFfmpeg) {
   // ffmpeg keeps only the high nibble of a raw pixel's alpha (0x8F gives
   // 0x88): that picture is compared in colour only, its alpha held to the
   // stored byte by variant_decode_test.
-  cases.push_back({"DeepRgbaRawColour", deepFile(rgba, 0, deepRaw(rgba)), false});
-  cases.push_back({"DeepRgbRaw", deepFile(rgb, 0, deepRaw(rgb)), false});
-  cases.push_back({"DeepRgbaRunLength", deepFile(rgba, 1, deepRunLength(rgba)), true});
-  cases.push_back({"DeepRgbaDeltas", deepFile(deltas, 5, deepDeltas(deltas)), true});
+  cases.push_back({"DeepRgbaRawColour", deepFile(rgba, 0, deepRaw(rgba)), false, kRgba});
+  cases.push_back({"DeepRgbRaw", deepFile(rgb, 0, deepRaw(rgb)), false, kRgb});
+  cases.push_back({"DeepRgbaRunLength", deepFile(rgba, 1, deepRunLength(rgba)), true, kRgba});
+  cases.push_back({"DeepRgbaDeltas", deepFile(deltas, 5, deepDeltas(deltas)), true, kRgba});
   std::vector<uint32_t> px = planartest::patternPixels(45, 21, 5);
   cases.push_back({"AcbmFivePlanes",
                    acbmFile(planartest::picture(45, 21, 5), planartest::distinctColours(32), acbmBody(px, 45, 21, 5)),
-                   false});
+                   false, kIndexed});
   std::vector<uint32_t> cols = columnPixels(320, 40, 4);
   for (bool longForms : {false, true})
     cases.push_back({longForms ? "VerticalRunsCountedForms" : "VerticalRuns",
                      planartest::ilbmFile(planartest::picture(320, 40, 4, 0, 2), planartest::distinctColours(16),
                                           vdatBody(cols, 320, 40, 4, longForms)),
-                     false});
+                     false, kIndexed});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     std::string file = dir.file("picture.iff"), ours = dir.file("ours.pam"), theirs = dir.file("theirs.pam");
     save(file, c.file);
+    EXPECT_EQ(infoOf(file), c.info);
     ASSERT_TRUE(ourRead(file, ours));
     ASSERT_TRUE(run(ffmpegTo(file, theirs, c.alpha ? "rgba" : "rgb24", "pam")));
     Rgb a = readNetpbm(ours);

@@ -105,6 +105,16 @@ std::vector<Case> cases() {
     out.push_back({k.name, deepFile(p, k.compression, body), k.bits == 16 ? kModeRgb16 : kModeRgb,
                    int16_t(k.order.size()), deepExpected(p), 2});
   }
+  {
+    // A colour map among the DEEP chunks is passed over; the delta table is
+    // still the "TVDC" one.
+    DeepPicture p = deltaPicture(200, 120, {deepRed, deepGreen, deepBlue});
+    Bytes file = deepFile(p, 5, deepDeltas(p));
+    Bytes inner(file.begin() + 12, file.end());
+    const Bytes colourMap = testiff::cmap({{1, 2, 3}, {4, 5, 6}});
+    inner.insert(inner.begin() + 16, colourMap.begin(), colourMap.end());  // after "DGBL"
+    out.push_back({"DeepDeltasWithColourMap", testiff::group("FORM", "DEEP", inner), kModeRgb, 3, deepExpected(p), 2});
+  }
   for (uint32_t planes : {1u, 5u}) {
     std::vector<uint32_t> px = planartest::patternPixels(700, 200, planes);
     testiff::Bmhd h = planartest::picture(700, 200, uint8_t(planes));

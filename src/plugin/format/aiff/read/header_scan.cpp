@@ -316,7 +316,11 @@ void readImageForm(PluginGlobals* globals, HeaderInfo* header) {
         return;
       case chunkBmhd: readBmhd(globals, header, &marks); break;
       case chunkTbhd: readTbhd(globals, header, &marks); break;
-      case chunkCmap: noteCmap(globals, header); break;
+      case chunkCmap:
+        // A DEEP picture has no palette; its table position is its "TVDC"'s.
+        if (header->formKind == formDeep) skipChunk(globals);
+        else noteCmap(globals, header);
+        break;
       case chunkDest: readDest(globals, header); break;
       default:
         bool isData;

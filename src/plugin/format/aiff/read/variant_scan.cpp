@@ -55,7 +55,6 @@ void readDgbl(PluginGlobals* globals, HeaderInfo* header) {
   header->compression = compression;
   header->masking = 0;
   header->planeCount = 0;  // until the "DPEL"
-  header->paletteOffset = 0;
 }
 
 // The components of a DEEP pixel: planeCount (all their bits), wideSamples,
