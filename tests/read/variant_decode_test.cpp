@@ -112,7 +112,9 @@ std::vector<Case> cases() {
     Bytes file = deepFile(p, 5, deepDeltas(p));
     Bytes inner(file.begin() + 12, file.end());
     const Bytes colourMap = testiff::cmap({{1, 2, 3}, {4, 5, 6}});
-    inner.insert(inner.begin() + 16, colourMap.begin(), colourMap.end());  // after "DGBL"
+    size_t body = 0;
+    while (std::memcmp(&inner[body], "DBOD", 4) != 0) ++body;
+    inner.insert(inner.begin() + std::ptrdiff_t(body), colourMap.begin(), colourMap.end());  // after "TVDC"
     out.push_back({"DeepDeltasWithColourMap", testiff::group("FORM", "DEEP", inner), kModeRgb, 3, deepExpected(p), 2});
   }
   for (uint32_t planes : {1u, 5u}) {
