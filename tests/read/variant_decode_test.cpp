@@ -124,6 +124,22 @@ std::vector<Case> cases() {
     out.push_back({planes == 1 ? "AcbmOnePlane" : "AcbmFivePlanes",
                    acbmFile(h, colours, acbmBody(px, 700, 200, planes)), kModeIndexed, 1, indexedExpected(px), 2});
   }
+  {
+    // Deep colour stored plane by plane.
+    std::vector<std::array<uint16_t, 3>> rgb = deepIlbmPixels(500, 90, 5);
+    Bytes interleaved = deepIlbmBody(rgb, 500, 90, 5);
+    Bytes planeMajor;
+    const uint32_t rowBytes = planartest::planeRowBytesFor(500);
+    for (uint32_t p = 0; p < 15; ++p)
+      for (uint32_t y = 0; y < 90; ++y)
+        planeMajor.insert(planeMajor.end(), interleaved.begin() + std::ptrdiff_t((y * 15 + p) * rowBytes),
+                          interleaved.begin() + std::ptrdiff_t((y * 15 + p + 1) * rowBytes));
+    out.push_back({"AcbmDeepColour",
+                   testiff::group("FORM", "ACBM",
+                                  testiff::concat({testiff::bmhd(planartest::picture(500, 90, 15)),
+                                                   testiff::chunk("ABIT", planeMajor)})),
+                   kModeRgb, 3, deepIlbmExpected(500, 90, 5), 2});
+  }
   for (bool longForms : {false, true}) {
     std::vector<uint32_t> px = columnPixels(1000, 150, 4);
     testiff::Bmhd h = planartest::picture(1000, 150, 4, 0, 2);

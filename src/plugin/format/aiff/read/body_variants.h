@@ -62,6 +62,9 @@ bool readVariantChunk(PluginGlobals* globals, HeaderInfo* header, uint32_t ident
 
 // --- read set-up (variant_setup.cpp) ---
 
+// True for a deep-colour picture of bit planes (ILBM or ACBM).
+bool isDeepIlbm(const PluginGlobals* globals, const HeaderInfo* header);
+
 // True when the picture's colours are in its pixels (no palette).
 bool hasOwnColours(const PluginGlobals* globals, const HeaderInfo* header);
 

@@ -122,7 +122,7 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
   int16_t width = static_cast<int16_t>(header->width);  // at most 32767, set-up checked
   int16_t planeCount = static_cast<int16_t>(header->planeCount);
   HamKind hamKind = hamKindOf(globals, header);
-  bool deep = isDeepIlbmPlaneCount(header->planeCount) && header->formKind != formDeep;
+  bool deep = isDeepIlbm(globals, header);
   for (int32_t r = 0; r < globals->chunkRows; ++r) {
     if (params->abortCheck()) {
       globals->result = errUserCancelled;

@@ -32,11 +32,6 @@ bool isRunLengthKind(const HeaderInfo* header) {
          header->formKind == formDeep;
 }
 
-bool isDeepIlbm(const PluginGlobals* globals, const HeaderInfo* header) {
-  return !globals->isTiled && !globals->isChunky && header->formKind != formDeep &&
-         isDeepIlbmPlaneCount(header->planeCount);
-}
-
 uint32_t deepComponents(const HeaderInfo* header) {
   return header->planeCount / (header->wideSamples ? 16u : 8u);
 }
@@ -58,6 +53,11 @@ uint32_t packedRowLimitOf(const HeaderInfo* header) {
 }  // namespace
 
 bool maskAsAlpha(const FormatParams* params) { return params->alphaChannel == -1; }
+
+bool isDeepIlbm(const PluginGlobals* globals, const HeaderInfo* header) {
+  return !globals->isTiled && !globals->isChunky && !isRunLengthKind(header) &&
+         isDeepIlbmPlaneCount(header->planeCount);
+}
 
 bool hasOwnColours(const PluginGlobals* globals, const HeaderInfo* header) {
   return isRunLengthKind(header) || isDeepIlbm(globals, header);
@@ -99,9 +99,10 @@ void variantBufferSizes(const PluginGlobals* globals, const HeaderInfo* header,
     uint64_t inFile = header->fileSize > header->dataOffset ? header->fileSize - header->dataOffset : 0;
     uint64_t body = header->dataSize < inFile ? header->dataSize : inFile;
     *packedBytes = kCarryBytes + body;
-  } else if (isDeepIlbm(globals, header)) {
-    *codeBytes = static_cast<uint64_t>(header->width) * ((header->planeCount + 7u) / 8u);
   }
+  // Deep colour in an ILBM or an ACBM body.
+  if (isDeepIlbm(globals, header))
+    *codeBytes = static_cast<uint64_t>(header->width) * ((header->planeCount + 7u) / 8u);
 }
 
 void startVariantBody(PluginGlobals* globals, const HeaderInfo* header) {
