@@ -65,7 +65,7 @@ Bytes deepIlbmExpected(uint16_t width, uint16_t height, uint32_t bits) {
 Bytes indexedExpected(const std::vector<uint32_t>& pixels) { return Bytes(pixels.begin(), pixels.end()); }
 
 struct Case {
-  const char* name;
+  std::string name;
   Bytes file;
   int16_t mode;
   int16_t channels;
@@ -160,9 +160,7 @@ std::vector<Case> cases() {
                  kModeIndexed, 1, indexedExpected(st), 1});
   for (uint32_t bits : {3u, 4u, 5u, 7u, 10u, 12u, 16u})
     for (bool packed : {false, true}) {
-      static std::vector<std::string> names;
-      names.push_back("DeepIlbm" + std::to_string(3 * bits) + (packed ? "Packed" : "Raw"));
-      out.push_back({names.back().c_str(), deepIlbmFile(500, 90, bits, packed), bits > 8 ? kModeRgb16 : kModeRgb, 3,
+      out.push_back({"DeepIlbm" + std::to_string(3 * bits) + (packed ? "Packed" : "Raw"), deepIlbmFile(500, 90, bits, packed), bits > 8 ? kModeRgb16 : kModeRgb, 3,
                      deepIlbmExpected(500, 90, bits), 2});
     }
   return out;
