@@ -272,6 +272,10 @@ TEST(VariantRead, DamagedFormsGiveTheirCodes) {
 
   Bytes deepNoTable = deepDelta;
   std::memcpy(&deepNoTable[dataChunkAt(deepDelta, "TVDC")], "XVDC", 4);
+  // No "DPEL", and a "BODY" where the "DBOD" should be: never a picture.
+  Bytes deepBodyNoPixels = deepRle;
+  std::memcpy(&deepBodyNoPixels[dataChunkAt(deepRle, "DPEL")], "DQEL", 4);
+  std::memcpy(&deepBodyNoPixels[dataChunkAt(deepRle, "DBOD")], "BODY", 4);
   Bytes deepTwiceRed = patched(deepRle, dataChunkAt(deepRle, "DPEL") + 12 + 4, {0, 1});
   Bytes deepHuffman = patched(deepRle, dataChunkAt(deepRle, "DGBL") + 8 + 4, {0, 2});
   Bytes deepTwelveBits = patched(deepRle, dataChunkAt(deepRle, "DPEL") + 12 + 2, {0, 12});
@@ -297,6 +301,7 @@ TEST(VariantRead, DamagedFormsGiveTheirCodes) {
       {"DeepDeltasFileEnds", cut(deepDelta, 30), 0, errReadFailed},
       {"DeepDeltasWithoutTable", deepNoTable, errCannotRead, 0},
       {"DeepRedTwice", deepTwiceRed, errCannotRead, 0},
+      {"DeepBodyWithoutPixelDescription", deepBodyNoPixels, errReadFailed, 0},
       {"DeepHuffmanCompression", deepHuffman, errCannotRead, 0},
       {"DeepTwelveBitComponents", deepTwelveBits, errCannotRead, 0},
       {"AcbmFileEnds", cut(acbm, 3000), 0, errReadFailed},

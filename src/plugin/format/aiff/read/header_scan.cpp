@@ -311,6 +311,10 @@ void readImageForm(PluginGlobals* globals, HeaderInfo* header) {
       case chunkBody:
       case chunkFor4:
       case chunkTbmp:
+        if (header->formKind == formDeep) {  // its pixels are in its "DBOD"
+          skipChunk(globals);
+          break;
+        }
         readDataChunkStart(globals, header, code, &marks);
         if (globals->result == 0) finalCheck(globals, header, &marks);
         return;
