@@ -34,8 +34,8 @@
 // of 4 in a tiled one. All integers are big-endian.
 #include "header_scan.h"
 
-#include "../format/chunks.h"
 #include "../shell/file_io.h"
+#include "../format/chunks.h"
 #include "body_variants.h"
 
 namespace {

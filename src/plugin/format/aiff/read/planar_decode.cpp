@@ -27,10 +27,10 @@
 
 #include <string.h>
 
-#include "../format/chunks.h"
 #include "../shell/file_io.h"
-#include "body_variants.h"
 #include "byte_run1.h"
+#include "../format/chunks.h"
+#include "body_variants.h"
 #include "ham.h"
 
 namespace {

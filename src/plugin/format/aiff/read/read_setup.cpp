@@ -24,11 +24,11 @@
 #include "read_setup.h"
 
 #include "../format/header_record.h"
-#include "../format/chunks.h"
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
-#include "body_variants.h"
 #include "byte_run1.h"
+#include "../format/chunks.h"
+#include "body_variants.h"
 #include "header_scan.h"
 #include "palette.h"
 #include "palette_remap.h"
