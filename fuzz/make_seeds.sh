@@ -36,6 +36,8 @@ if command -v ppmtoilbm > /dev/null && command -v ppmpat > /dev/null; then
   peer fixplanes6 -fixplanes 6 "$work/q32.ppm"
   peer ehb -camg 80 -fixplanes 6 "$work/q32.ppm"
   peer mask -maskfile "$work/mask.pbm" "$work/m.ppm"
+  peer mask24 -24force -maskfile "$work/mask.pbm" "$work/m.ppm"
+  peer mask_ham6 -ham6 -maskfile "$work/mask.pbm" "$work/m.ppm"
   peer rgb8 -rgb8 "$work/c.ppm"
   peer rgbn -rgbn "$work/c.ppm"
   peer deep12 -deepforce -deepplanes 12 "$work/c.ppm"

@@ -355,3 +355,66 @@ TEST(VariantRead, EveryTruncationEndsInACode) {
 
 }  // namespace
 }  // namespace varianttest
+
+namespace varianttest {
+namespace {
+
+// A deep picture's mask plane: alpha for 8-bit channels (the mask rule of
+// true-colour pictures), unused for 16-bit ones.
+TEST(VariantRead, DeepIlbmMaskPlane) {
+  for (uint32_t bits : {5u, 12u}) {
+    SCOPED_TRACE(bits);
+    const uint16_t width = 21, height = 3;
+    std::vector<std::array<uint16_t, 3>> rgb = deepIlbmPixels(width, height, bits);
+    Bytes colour = deepIlbmBody(rgb, width, height, bits);
+    const uint32_t rowBytes = planartest::planeRowBytesFor(width), planes = 3 * bits;
+    Bytes body;
+    std::vector<bool> opaque;
+    for (uint32_t y = 0; y < height; ++y) {
+      body.insert(body.end(), colour.begin() + std::ptrdiff_t(y * planes * rowBytes),
+                  colour.begin() + std::ptrdiff_t((y + 1) * planes * rowBytes));
+      Bytes mask(rowBytes, 0);
+      for (uint32_t x = 0; x < width; ++x) {
+        opaque.push_back((x + y) % 3 != 0);
+        if (opaque.back()) mask[x / 8] |= uint8_t(0x80 >> (x % 8));
+      }
+      testiff::putBytes(body, mask);
+    }
+    Harness h;
+    Delivered d = h.readAll(planartest::ilbmFile(planartest::picture(width, height, uint8_t(planes), 1), {}, body));
+    ASSERT_EQ(d.result, 0);
+    Bytes expected = deepIlbmExpected(width, height, bits);
+    if (bits <= 8) {
+      EXPECT_EQ(h.params->channelCount, 4);
+      EXPECT_EQ(h.params->alphaChannel, 3);
+      Bytes withAlpha;
+      for (size_t i = 0; i < opaque.size(); ++i) {
+        withAlpha.insert(withAlpha.end(), expected.begin() + std::ptrdiff_t(3 * i),
+                         expected.begin() + std::ptrdiff_t(3 * i + 3));
+        withAlpha.push_back(opaque[i] ? 255 : 0);
+      }
+      expected = withAlpha;
+    } else {
+      EXPECT_EQ(h.params->channelCount, 3);
+      EXPECT_EQ(h.params->alphaChannel, -1);
+    }
+    EXPECT_EQ(d.rows, expected);
+  }
+}
+
+// A "LIST" whose "PROP" gives an RGB8 picture its header.
+TEST(VariantRead, PropGivesAnRgb8ItsHeader) {
+  std::vector<ImpulsePixel> px = impulsePixels(30, 5, false);
+  Bytes whole = impulseFile(30, 5, false, impulseBody(px, false));
+  Bytes bmhd(whole.begin() + 12, whole.begin() + 12 + 28);
+  Bytes rest(whole.begin() + 12 + 28, whole.end());
+  Bytes list = testiff::group("LIST", "RGB8",
+                              testiff::concat({testiff::group("PROP", "RGB8", bmhd), testiff::group("FORM", "RGB8", rest)}));
+  Harness h;
+  Delivered d = h.readAll(list);
+  ASSERT_EQ(d.result, 0);
+  EXPECT_EQ(d.rows, impulseExpected(px, false, true));
+}
+
+}  // namespace
+}  // namespace varianttest

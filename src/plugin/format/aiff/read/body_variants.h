@@ -68,14 +68,13 @@ bool isDeepIlbm(const PluginGlobals* globals, const HeaderInfo* header);
 // True when the picture's colours are in its pixels (no palette).
 bool hasOwnColours(const PluginGlobals* globals, const HeaderInfo* header);
 
-// The host channels of a picture whose colours are its own, given the
-// count the plane rule gives; RGB8 and RGBN add alpha from the genlock bit
-// when the host started the read with alphaChannel -1 (maskAsAlpha).
+// The colour channels of a picture whose colours are its own, given the
+// count the plane rule gives.
 int16_t variantChannelCount(const PluginGlobals* globals, const HeaderInfo* header, int16_t planeRule);
 
-// The mask rule of true-colour pictures: a mask (or genlock bit) becomes a
-// fourth, alpha channel only when the host has not named its own.
-bool maskAsAlpha(const FormatParams* params);
+// True for RGB8 and RGBN: their genlock bit is a mask, and becomes alpha by
+// the mask rule of the read set-up (claimAlphaChannel).
+bool hasGenlock(const HeaderInfo* header);
 
 // Rows per step and the plane geometry of the run-length kinds (RGB8, RGBN,
 // DEEP); false for every other picture, which the planar sizing serves.

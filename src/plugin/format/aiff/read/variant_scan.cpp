@@ -55,6 +55,9 @@ void readDgbl(PluginGlobals* globals, HeaderInfo* header) {
   header->compression = compression;
   header->masking = 0;
   header->planeCount = 0;  // until the "DPEL"
+  // "DGBL" comes first: a table position before it (a "PROP"'s colour map)
+  // is not this picture's delta table.
+  header->paletteOffset = 0;
 }
 
 // The components of a DEEP pixel: planeCount (all their bits), wideSamples,

@@ -52,7 +52,9 @@ uint32_t packedRowLimitOf(const HeaderInfo* header) {
 
 }  // namespace
 
-bool maskAsAlpha(const FormatParams* params) { return params->alphaChannel == -1; }
+bool hasGenlock(const HeaderInfo* header) {
+  return header->formKind == formRgb8 || header->formKind == formRgbn;
+}
 
 bool isDeepIlbm(const PluginGlobals* globals, const HeaderInfo* header) {
   return !globals->isTiled && !globals->isChunky && !isRunLengthKind(header) &&
@@ -65,9 +67,7 @@ bool hasOwnColours(const PluginGlobals* globals, const HeaderInfo* header) {
 
 int16_t variantChannelCount(const PluginGlobals* globals, const HeaderInfo* header,
                             int16_t planeRule) {
-  if (header->formKind == formRgb8 || header->formKind == formRgbn)
-    return maskAsAlpha(globals->params) ? 4 : 3;
-  if (isDeepIlbm(globals, header)) return 3;
+  if (hasGenlock(header) || isDeepIlbm(globals, header)) return 3;
   return planeRule;
 }
 
