@@ -102,7 +102,7 @@ std::vector<Case> cases() {
   for (const DeepKind& k : deepKinds) {
     DeepPicture p = k.compression == 5 ? deltaPicture(200, 120, k.order) : deepPicture(200, 120, k.order, k.bits);
     Bytes body = k.compression == 0 ? deepRaw(p) : k.compression == 1 ? deepRunLength(p, k.noOps) : deepDeltas(p);
-    out.push_back({k.name, deepFile(p, k.compression, body), k.bits == 16 ? kModeRgb16 : kModeRgb,
+    out.push_back({k.name, deepFile(p, k.compression, body), int16_t(k.bits == 16 ? kModeRgb16 : kModeRgb),
                    int16_t(k.order.size()), deepExpected(p), 2});
   }
   {
@@ -160,7 +160,7 @@ std::vector<Case> cases() {
                  kModeIndexed, 1, indexedExpected(st), 1});
   for (uint32_t bits : {3u, 4u, 5u, 7u, 10u, 12u, 16u})
     for (bool packed : {false, true}) {
-      out.push_back({"DeepIlbm" + std::to_string(3 * bits) + (packed ? "Packed" : "Raw"), deepIlbmFile(500, 90, bits, packed), bits > 8 ? kModeRgb16 : kModeRgb, 3,
+      out.push_back({"DeepIlbm" + std::to_string(3 * bits) + (packed ? "Packed" : "Raw"), deepIlbmFile(500, 90, bits, packed), int16_t(bits > 8 ? kModeRgb16 : kModeRgb), 3,
                      deepIlbmExpected(500, 90, bits), 2});
     }
   return out;
