@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "read/chunks.h"
+#include "format/chunks.h"
 #include "read/header_scan.h"
 #include "read/planar_decode.h"
 #include "read/read_setup.h"
-#include "shell/entry.h"
+#include "entry.h"
 #include "shell/globals.h"
 #include "shell/memory.h"
 #include "support/iff_builder.h"

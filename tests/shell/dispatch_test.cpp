@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "entry.h"
-#include "memory.h"
+#include "shell/memory.h"
 #include "shell/fake_host.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "globals.h"
+#include "shell/globals.h"
 
 namespace shelltest {
 

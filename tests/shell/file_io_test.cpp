@@ -3,8 +3,8 @@
 // operating system's errors to result codes.
 #include <gtest/gtest.h>
 
-#include "file_io.h"
-#include "platform.h"
+#include "shell/file_io.h"
+#include "shell/platform.h"
 
 namespace {
 

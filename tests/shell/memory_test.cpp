@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "memory.h"
-#include "platform.h"
+#include "shell/memory.h"
+#include "shell/platform.h"
 #include "shell/fake_host.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "format/row_flips.h"
 #include "read/tile_transforms.h"
 
 namespace {

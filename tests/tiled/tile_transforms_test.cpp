@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "format/row_flips.h"
 #include "read/tile_transforms.h"
 
 namespace {

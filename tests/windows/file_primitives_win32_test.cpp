@@ -9,8 +9,8 @@
 // SetLastError by the MapOsError suite.
 #include <gtest/gtest.h>
 
-#include "file_io.h"
-#include "platform.h"
+#include "shell/file_io.h"
+#include "shell/platform.h"
 #include "windows/win32_files.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "memory.h"
+#include "shell/memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "read/chunks.h"
+#include "format/chunks.h"
 #include "shell/globals.h"
 
 namespace writetest {

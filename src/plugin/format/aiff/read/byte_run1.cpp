@@ -12,7 +12,7 @@
 // ones of a step exactly.
 #include "byte_run1.h"
 
-#include "packet_moves.h"
+#include "../format/packet_moves.h"
 
 ByteRun1Outcome unpackByteRun1(uint8_t* destination, int32_t wanted, const uint8_t* source,
                                uint32_t sourceLength) {

@@ -24,6 +24,7 @@
 
 #include "../shell/file_io.h"
 #include "tile_reading.h"
+#include "../format/row_flips.h"
 #include "tile_transforms.h"
 
 namespace {

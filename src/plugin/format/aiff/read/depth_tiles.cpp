@@ -19,6 +19,7 @@
 #include <string.h>
 
 #include "tile_reading.h"
+#include "../format/row_flips.h"
 #include "tile_transforms.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "header_scan.h"
 
 #include "../shell/file_io.h"
-#include "chunks.h"
+#include "../format/chunks.h"
 
 namespace {
 

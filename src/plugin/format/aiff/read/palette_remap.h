@@ -4,7 +4,7 @@
 #include <stdint.h>
 
 #include "../shell/globals.h"
-#include "chunks.h"
+#include "../format/chunks.h"
 
 // Extra half-brite: entries 32 to 63 of a colour table (the layout of
 // readPalette) become entries 0 to 31 with every component halved.

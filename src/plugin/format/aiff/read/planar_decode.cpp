@@ -28,7 +28,7 @@
 
 #include "../shell/file_io.h"
 #include "byte_run1.h"
-#include "chunks.h"
+#include "../format/chunks.h"
 #include "ham.h"
 
 namespace {

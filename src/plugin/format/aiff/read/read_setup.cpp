@@ -22,11 +22,11 @@
 //   hamRowBuf      width                                       hold-and-modify
 #include "read_setup.h"
 
-#include "../shell/header_record.h"
+#include "../format/header_record.h"
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
 #include "byte_run1.h"
-#include "chunks.h"
+#include "../format/chunks.h"
 #include "header_scan.h"
 #include "palette.h"
 #include "palette_remap.h"

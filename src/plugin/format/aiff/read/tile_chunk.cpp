@@ -12,7 +12,7 @@
 // tile of a 30000 x 30000 image can need more bytes than an int32 holds.
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
-#include "chunks.h"
+#include "../format/chunks.h"
 #include "tile_reading.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The tile run-length decoder, the 16-bit join and the two row reversals.
+// The tile run-length decoder and the 16-bit join.
 //
 // Tile packets (one stream for the whole tile; packets cross rows and planes):
 //
@@ -11,14 +11,11 @@
 // A coded 16-bit block of n samples is n high bytes, then n low bytes:
 //
 //   [h0 h1 ... h(n-1)] [l0 l1 ... l(n-1)]   ->   sample i = hi * 256 + li
-//
-// Tiles keep their bottom row first and the host wants its top row first,
-// so every tile block is turned upside down before it is handed over.
 #include "tile_transforms.h"
 
 #include <string.h>
 
-#include "packet_moves.h"
+#include "../format/packet_moves.h"
 
 namespace {
 
@@ -26,30 +23,6 @@ namespace {
 // as 32-bit.
 int32_t areaRowCount(const FormatParams* params) {
   return static_cast<int32_t>(params->areaBottom) - static_cast<int32_t>(params->areaTop);
-}
-
-// Reverses `rows` rows of rowBytes bytes at plane. Each pair of rows is
-// swapped in place piece by piece: the same rows as three block copies
-// through the scratch row would give, without the calls for short rows.
-void flipRowsOfPlane(uint8_t* plane, int32_t rows, size_t rowBytes) {
-  if (rowBytes == 0) return;
-  for (int32_t k = 0; k < rows / 2; ++k) {
-    uint8_t* low = plane + static_cast<size_t>(k) * rowBytes;
-    uint8_t* high = plane + static_cast<size_t>(rows - 1 - k) * rowBytes;
-    size_t i = 0;
-    for (; i + 16 <= rowBytes; i += 16) {
-      uint8_t a[16], b[16];
-      memcpy(a, low + i, 16);
-      memcpy(b, high + i, 16);
-      memcpy(low + i, b, 16);
-      memcpy(high + i, a, 16);
-    }
-    for (; i < rowBytes; ++i) {
-      uint8_t a = low[i];
-      low[i] = high[i];
-      high[i] = a;
-    }
-  }
 }
 
 }  // namespace
@@ -111,24 +84,4 @@ void joinWideSamples(PluginGlobals* globals, uint16_t* destination, const uint8_
   const uint8_t* low = source + n;
   for (int64_t i = 0; i < n; ++i)
     destination[i] = static_cast<uint16_t>((high[i] << 8) | low[i]);
-}
-
-void flipTileRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch) {
-  const FormatParams* params = globals->params;
-  if (params->rowStride <= 0) return;
-  (void)scratch;  // the rows are swapped in place
-  flipRowsOfPlane(block, areaRowCount(params), static_cast<size_t>(params->rowStride));
-}
-
-void flipChannelRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch, int32_t groups) {
-  (void)scratch;  // the rows are swapped in place
-  const FormatParams* params = globals->params;
-  if (groups < 1 || params->rowStride <= 0) return;
-  const int32_t rows = areaRowCount(params);
-  const size_t rowBytes = static_cast<size_t>(params->rowStride);
-  for (int32_t g = 0; g < groups; ++g) {
-    // channelStride is read afresh for each plane.
-    const ptrdiff_t offset = static_cast<ptrdiff_t>(g) * params->channelStride;
-    flipRowsOfPlane(block + offset, rows, rowBytes);
-  }
 }

@@ -31,13 +31,4 @@ void joinWideSamples(PluginGlobals* globals, uint16_t* destination,
 // for every stored value equals (s + 1) >> 1.
 inline uint16_t wideSampleToHost(uint32_t stored) { return static_cast<uint16_t>((stored + 1) >> 1); }
 
-// Reverses the rows (areaBottom - areaTop of them, rowStride bytes each) of
-// block. The rows are swapped in place; scratch (room for one row) is left
-// as it is.
-void flipTileRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch);
-
-// The same for each of `groups` planes, plane g at block + g * channelStride.
-void flipChannelRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch,
-                     int32_t groups);
-
 #endif  // AIFF_READ_TILE_TRANSFORMS_H

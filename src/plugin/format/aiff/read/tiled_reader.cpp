@@ -25,7 +25,7 @@
 
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
-#include "chunks.h"
+#include "../format/chunks.h"
 #include "tile_coverage.h"
 #include "tile_reading.h"
 

@@ -60,8 +60,7 @@ struct HostBuffer {
 };
 
 enum {
-  kPluginGlobalsSize = 120,  // bytes asked of allocHandle
-  kHeaderInfoSize = 48       // bytes of the HeaderInfo handle
+  kPluginGlobalsSize = 120  // bytes asked of allocHandle
 };
 
 struct PluginGlobals {
@@ -103,7 +102,7 @@ struct PluginGlobals {
 static_assert(sizeof(PluginGlobals) <= kPluginGlobalsSize,
               "PluginGlobals must fit the handle asked for");
 
-// Reads the `HeaderInfo`-sized data block of a handle afresh; null handle or
+// Reads the data block of a handle afresh; null handle or
 // null master pointer gives null.
 inline void* handleData(HostHandle handle) {
   return handle ? *handle : nullptr;

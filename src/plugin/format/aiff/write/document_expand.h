@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "../shell/host_interface.h"
+#include "host_interface.h"
 
 enum { kExpandedChannels = 3 };
 

@@ -44,8 +44,8 @@
 
 #include <string.h>
 
-#include "../read/chunks.h"
-#include "../read/tile_transforms.h"
+#include "../format/chunks.h"
+#include "../format/row_flips.h"
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
 #include "document_expand.h"

@@ -27,7 +27,7 @@
 
 #include <stdint.h>
 
-#include "../read/chunks.h"
+#include "../format/chunks.h"
 #include "../shell/file_io.h"
 #include "../shell/memory.h"
 #include "document_expand.h"

@@ -23,8 +23,8 @@
 // Either way the destination ends up as a byte-at-a-time decoder leaves
 // it, and nothing is read outside the packet's own bytes but the pieces'
 // reach, which the callers check first.
-#ifndef AIFF_READ_PACKET_MOVES_H
-#define AIFF_READ_PACKET_MOVES_H
+#ifndef AIFF_FORMAT_PACKET_MOVES_H
+#define AIFF_FORMAT_PACKET_MOVES_H
 
 #include <stdint.h>
 #include <string.h>
@@ -107,4 +107,4 @@ inline void fillPacketBytes(uint8_t* to, uint8_t value, uint32_t count) {
   }
 }
 
-#endif  // AIFF_READ_PACKET_MOVES_H
+#endif  // AIFF_FORMAT_PACKET_MOVES_H

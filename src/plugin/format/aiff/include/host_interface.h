@@ -5,8 +5,8 @@
 // The block is a fixed byte layout. Every field sits at the byte offset
 // written beside it, whatever its natural alignment; integers are
 // little-endian; bytes not named here belong to the host.
-#ifndef AIFF_SHELL_HOST_INTERFACE_H
-#define AIFF_SHELL_HOST_INTERFACE_H
+#ifndef AIFF_HOST_INTERFACE_H
+#define AIFF_HOST_INTERFACE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -196,4 +196,4 @@ AIFF_CHECK_OFFSET(FormatParams, transparentIndex, 1120);
 AIFF_CHECK_OFFSET(FormatParams, alphaChannel, 1184);
 AIFF_CHECK_OFFSET(FormatParams, alphaMode, 1188);
 
-#endif  // AIFF_SHELL_HOST_INTERFACE_H
+#endif  // AIFF_HOST_INTERFACE_H

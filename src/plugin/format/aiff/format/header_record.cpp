@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "memory.h"
+#include "../shell/memory.h"
 
 int16_t ensureHeaderInfo(PluginGlobals* globals) {
   FormatParams* params = globals->params;

@@ -1,9 +1,9 @@
 // Selector dispatch and the two services every operation shares.
-#ifndef AIFF_SHELL_ENTRY_H
-#define AIFF_SHELL_ENTRY_H
+#ifndef AIFF_ENTRY_H
+#define AIFF_ENTRY_H
 
-#include "globals.h"
-#include "header_record.h"
+#include "shell/globals.h"
+#include "format/header_record.h"
 
 void dispatchSelector(int16_t selector, FormatParams* params,
                       PluginGlobals* globals, int16_t* resultOut);
@@ -12,4 +12,4 @@ void dispatchSelector(int16_t selector, FormatParams* params,
 // header handle (disposed of even when null), then persistentInfo = null.
 void releaseAll(PluginGlobals* globals);
 
-#endif  // AIFF_SHELL_ENTRY_H
+#endif  // AIFF_ENTRY_H

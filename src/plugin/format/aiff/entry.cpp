@@ -20,7 +20,7 @@
 
 #include <string.h>
 
-#include "memory.h"
+#include "shell/memory.h"
 #include "read/planar_decode.h"
 #include "read/read_setup.h"
 #include "read/tiled_reader.h"

@@ -3,8 +3,8 @@
 // An IFF file is a sequence of chunks: a 4-byte identifier, a big-endian
 // 32-bit length and that many data bytes, padded to an even length in the
 // planar form ("FORM") and to a multiple of 4 in the tiled form ("FOR4").
-#ifndef AIFF_READ_CHUNKS_H
-#define AIFF_READ_CHUNKS_H
+#ifndef AIFF_FORMAT_CHUNKS_H
+#define AIFF_FORMAT_CHUNKS_H
 
 #include <stdint.h>
 
@@ -65,6 +65,10 @@ struct HeaderInfo {
   uint32_t tileCompression;
 };
 
+enum {
+  kHeaderInfoSize = 48  // bytes of the HeaderInfo handle
+};
+
 static_assert(sizeof(HeaderInfo) <= kHeaderInfoSize,
               "HeaderInfo must fit the handle asked for");
 
@@ -74,4 +78,4 @@ inline HeaderInfo* headerInfoOf(PluginGlobals* globals) {
   return static_cast<HeaderInfo*>(handleData(globals->params->persistentInfo));
 }
 
-#endif  // AIFF_READ_CHUNKS_H
+#endif  // AIFF_FORMAT_CHUNKS_H
