@@ -117,6 +117,13 @@ def pbm_chunky(indices, palette):
                  + chunk(b"BODY", rows))
 
 
+def with_aspect(form, x_aspect, y_aspect):
+    header = form.index(b"BMHD") + 8
+    patched = bytearray(form)
+    patched[header + 14:header + 16] = bytes([x_aspect, y_aspect])
+    return bytes(patched)
+
+
 def with_transparent_colour(form, index):
     """The picture with "masking" 2 and `index` as its transparent colour."""
     header = form.index(b"BMHD") + 8
@@ -169,11 +176,13 @@ def make_pictures(work):
         subprocess.run(["pnmquant", "16", p("src.ppm")], stdout=out, check=True,
                        stderr=subprocess.DEVNULL, timeout=60)
     ilbm("indexed", source="src16.ppm")
+    with open(pictures["indexed"], "rb") as f:
+        indexed_form = with_aspect(f.read(), 10, 11)  # pixels taller than wide: 72 x 65.45 dpi
+    with open(pictures["indexed"], "wb") as f:
+        f.write(indexed_form)
     write_pnm(p("bits.pgm"), numpy.where(rgb[:, :, 2:3] > 100, 255, 0).astype(numpy.uint8))
     run("sh", "-c", "pamthreshold -simple %s > %s" % (p("bits.pgm"), p("bits.pbm")))
     ilbm("bitmap", source="bits.pbm")
-    with open(pictures["indexed"], "rb") as f:
-        indexed_form = f.read()
     # ppmtoilbm's -transparent aborts (double free) in netpbm 11: mark a
     # colour transparent in the header of the indexed picture instead.
     with open(p("transparent.iff"), "wb") as f:
