@@ -98,6 +98,7 @@ Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& optio
   host.faults = options.faults;
   host.imageLimit = options.imageLimit;
   host.onProgress = options.onProgress;
+  host.shouldStop = options.shouldStop;
   host.setFileRef(fileRef);
   host.prepareRead(options.hostModes, options.alphaChannel);
 
@@ -170,6 +171,7 @@ WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef
   Host host(entry);
   host.faults = options.faults;
   host.onProgress = options.onProgress;
+  host.shouldStop = options.shouldStop;
   host.document = &image;  // filled from in place, not copied
   host.setFileRef(fileRef);
 

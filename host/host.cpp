@@ -45,7 +45,8 @@ struct HostCallbacks {
     Host* host = currentHost;
     if (host == nullptr) return 1;
     const int n = ++host->log.abortChecks;
-    return host->faults.stopAtAbortCheck != 0 && n >= host->faults.stopAtAbortCheck;
+    if (host->faults.stopAtAbortCheck != 0 && n >= host->faults.stopAtAbortCheck) return 1;
+    return host->shouldStop && host->shouldStop() ? 1 : 0;
   }
 
   static void progressReport(int32_t done, int32_t total) {

@@ -61,6 +61,9 @@ struct Image {
   void setSample(int32_t x, int32_t y, int32_t c, uint32_t v);
 };
 
+// The mode's name: "bitmap", "grayscale", "indexed", "rgb", "rgb16".
+const char* modeName(int16_t mode);
+
 // Bytes an image of this geometry needs, in 64 bits (no overflow for any
 // 16-bit size and up to 24 channels).
 uint64_t imageBytes(int16_t mode, uint32_t width, uint32_t height, uint32_t channels);
@@ -138,6 +141,8 @@ class Host {
   const Image* document = nullptr;
   // Called from progressReport (done, total), e.g. for a progress bar.
   std::function<void(int32_t, int32_t)> onProgress;
+  // Asked at every abortCheck; true stops the operation (a cancel button).
+  std::function<bool()> shouldStop;
   // Largest image the host lets a read describe, in bytes.
   size_t imageLimit = size_t(1) << 31;
   // Largest single buffer the buffer services hand out; larger requests
@@ -204,6 +209,7 @@ struct ReadOptions {
   Faults faults;
   size_t imageLimit = size_t(1) << 31;
   std::function<void(int32_t, int32_t)> onProgress;
+  std::function<bool()> shouldStop;  // see Host::shouldStop
 };
 
 struct Outcome {
@@ -230,6 +236,7 @@ struct WriteOptions {
   bool runEstimate = true;  // estimate pass before the write
   bool fillBeforeContinue = true;  // fill the described rows before each continue
   std::function<void(int32_t, int32_t)> onProgress;
+  std::function<bool()> shouldStop;  // see Host::shouldStop
 };
 
 struct WriteOutcome : Outcome {

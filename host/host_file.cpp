@@ -5,6 +5,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,6 +56,34 @@ int32_t openFileForWrite(const std::string& path, std::string& error) {
   return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, error);
 }
 
+int32_t openMemoryFile(const void* data, size_t size, std::string& error) {
+  wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"aif", 0, name) == 0) {
+    error = "cannot make a temporary file: " + lastErrorText();
+    return kNoFile;
+  }
+  HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    error = "cannot make a temporary file: " + lastErrorText();
+    DeleteFileW(name);
+    return kNoFile;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  for (size_t done = 0; done < size;) {
+    const DWORD piece = static_cast<DWORD>(size - done < (DWORD{1} << 30) ? size - done : DWORD{1} << 30);
+    DWORD wrote = 0;
+    if (!WriteFile(h, bytes + done, piece, &wrote, nullptr) || wrote == 0) {
+      error = "cannot fill a temporary file: " + lastErrorText();
+      CloseHandle(h);
+      return kNoFile;
+    }
+    done += wrote;
+  }
+  SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(h));
+}
+
 void closeFile(int32_t fileRef) {
   if (fileRef != kNoFile) CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(fileRef)));
 }
@@ -71,6 +100,31 @@ int32_t openFileForWrite(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) error = std::string("cannot create: ") + std::strerror(errno);
   return fd < 0 ? kNoFile : fd;
+}
+
+int32_t openMemoryFile(const void* data, size_t size, std::string& error) {
+  const int fd = memfd_create("aiff-memory", MFD_CLOEXEC);
+  if (fd < 0) {
+    error = std::string("cannot make a memory file: ") + std::strerror(errno);
+    return kNoFile;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  for (size_t done = 0; done < size;) {
+    const ssize_t wrote = ::write(fd, bytes + done, size - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      error = std::string("cannot fill a memory file: ") + std::strerror(wrote < 0 ? errno : ENOSPC);
+      ::close(fd);
+      return kNoFile;
+    }
+    done += static_cast<size_t>(wrote);
+  }
+  if (lseek(fd, 0, SEEK_SET) != 0) {
+    error = std::string("cannot rewind a memory file: ") + std::strerror(errno);
+    ::close(fd);
+    return kNoFile;
+  }
+  return fd;
 }
 
 void closeFile(int32_t fileRef) {

@@ -4,6 +4,7 @@
 #ifndef AIFF_HOST_HOST_FILE_H
 #define AIFF_HOST_HOST_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,10 @@ constexpr int32_t kNoFile = -1;
 int32_t openFileForRead(const std::string& path, std::string& error);
 // Creates or truncates a file for reading and writing; kNoFile with `error`.
 int32_t openFileForWrite(const std::string& path, std::string& error);
+// An anonymous file holding a copy of `size` bytes, positioned at its
+// start, for a plug-in that reads files: a memory file (memfd) on Linux, a
+// temporary file deleted on close on Windows. kNoFile with `error`.
+int32_t openMemoryFile(const void* data, size_t size, std::string& error);
 void closeFile(int32_t fileRef);
 
 }  // namespace aiffhost

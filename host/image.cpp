@@ -29,6 +29,16 @@ void adviseLargePages(uint8_t* begin, size_t bytes) {
 
 }  // namespace
 
+const char* modeName(int16_t mode) {
+  switch (mode) {
+    case kModeBitmap: return "bitmap";
+    case kModeGrayscale: return "grayscale";
+    case kModeIndexed: return "indexed";
+    case kModeRgb16: return "rgb16";
+    default: return "rgb";
+  }
+}
+
 uint64_t imageBytes(int16_t mode, uint32_t width, uint32_t height, uint32_t channels) {
   uint64_t rowBytes;
   if (mode == kModeBitmap)

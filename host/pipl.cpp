@@ -16,6 +16,7 @@
 // the same way; extension codes ("iff ") are stored in reading order.
 #include <cstdio>
 
+#include "host.h"
 #include "plugin_loader.h"
 
 namespace aiffhost {
@@ -252,6 +253,28 @@ bool checkPipl(const Pipl& pipl, std::string& entryName, std::string& error) {
     return false;
   }
   entryName = name.substr(0, end);
+  return true;
+}
+
+bool pluginAccepts(const Pipl& pipl, const Image& image, std::string& why) {
+  for (const PiplProperty& p : pipl.properties) {
+    if (p.key == "mode" && p.data.size() >= 2) {
+      const int mask = p.data[0] << 8 | p.data[1];
+      if (image.mode < 0 || image.mode > 15 || !(mask & (1 << (15 - image.mode)))) {
+        why = std::string("the plug-in does not save ") + modeName(image.mode) + " documents";
+        return false;
+      }
+    }
+    if (p.key == "mxsz" && p.data.size() == 4) {
+      const int rows = p.data[0] | p.data[1] << 8, columns = p.data[2] | p.data[3] << 8;
+      if (image.height > rows || image.width > columns) {
+        why = "a document of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+              " pixels is larger than the plug-in's largest, " + std::to_string(columns) + " x " +
+              std::to_string(rows);
+        return false;
+      }
+    }
+  }
   return true;
 }
 

@@ -3,6 +3,8 @@
 // between Linux and Windows is in this file (and host_file.cpp).
 #include "plugin_loader.h"
 
+#include "plugin_search.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -63,20 +65,6 @@ bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, st
   return true;
 }
 
-std::string defaultPluginPath() {
-  wchar_t exe[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring dir(exe, n);
-  const size_t slash = dir.find_last_of(L"\\/");
-  dir = slash == std::wstring::npos ? L"." : dir.substr(0, slash);
-  const std::wstring path = dir + L"\\aiff.dll";
-  const int len = WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string utf8(len > 0 ? static_cast<size_t>(len) : 0, '\0');
-  if (len > 0) WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, utf8.data(), len, nullptr, nullptr);
-  if (!utf8.empty()) utf8.pop_back();
-  return utf8;
-}
-
 namespace {
 
 void* openLibrary(const std::string& path, std::string& error) {
@@ -121,15 +109,6 @@ bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, st
   return true;
 }
 
-std::string defaultPluginPath() {
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-  const size_t slash = dir.rfind('/');
-  dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-  return dir + "/aiff.so";
-}
-
 namespace {
 
 void* openLibrary(const std::string& path, std::string& error) {
@@ -150,6 +129,11 @@ void closeLibrary(void* library) { dlclose(library); }
 }  // namespace
 
 #endif
+
+std::string defaultPluginPath() {
+  const std::string directory = programDirectory();
+  return directory.empty() ? pluginFileName() : directory + "/" + pluginFileName();
+}
 
 bool loadPlugin(const std::string& path, LoadedPlugin& out, std::string& error) {
   out = LoadedPlugin{};

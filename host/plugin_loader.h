@@ -40,6 +40,12 @@ std::vector<std::string> describePipl(const Pipl& pipl);
 // x86-64 entry point ("8664") and takes the entry point's name from it.
 bool checkPipl(const Pipl& pipl, std::string& entryName, std::string& error);
 
+struct Image;
+
+// The document limits the plug-in registers: its colour modes ("mode") and
+// its largest rows and columns ("mxsz"); false with `why` in words.
+bool pluginAccepts(const Pipl& pipl, const Image& image, std::string& why);
+
 struct LoadedPlugin {
   void* library = nullptr;
   FilterMainProc entry = nullptr;

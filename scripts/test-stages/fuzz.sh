@@ -13,7 +13,7 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 
 echo "fuzz: building the harnesses"
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DAIFF_BUILD_FUZZ=ON -DAIFF_SANITIZE=ON -DAIFF_BUILD_TESTS=OFF -DAIFF_BUILD_TOOLS=OFF > /dev/null
+  -DAIFF_BUILD_FUZZ=ON -DAIFF_SANITIZE=ON -DAIFF_WERROR=ON -DAIFF_BUILD_TESTS=OFF -DAIFF_BUILD_TOOLS=OFF > /dev/null
 cmake --build "$build" -j "$jobs" --target "${harnesses[@]/%/_fuzzer}" fuzz_seed_fixtures > /dev/null
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

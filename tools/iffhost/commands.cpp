@@ -7,6 +7,7 @@
 #include "host.h"
 #include "image_files.h"
 #include "plugin_loader.h"
+#include "plugin_search.h"
 #include "progress.h"
 #include "temp_file.h"
 
@@ -38,13 +39,17 @@ void warn(const aiffhost::Outcome& out) {
                  static_cast<unsigned long long>(out.unsetSamples));
 }
 
-std::string pluginPathOf(const Arguments& args) {
-  return args.pluginPath.empty() ? aiffhost::defaultPluginPath() : args.pluginPath;
+// --plugin PATH, else the search of plugin_search.h from iffhost's own
+// folder; empty with `error` when nothing is found.
+std::string pluginPathOf(const Arguments& args, std::string& error) {
+  if (!args.pluginPath.empty()) return args.pluginPath;
+  return aiffhost::findPlugin(aiffhost::programDirectory(), AIFF_PLUGIN_FOLDER_FROM_PROGRAM, error);
 }
 
 bool load(const Arguments& args, aiffhost::LoadedPlugin& plugin) {
   std::string error;
-  if (aiffhost::loadPlugin(pluginPathOf(args), plugin, error)) return true;
+  const std::string path = pluginPathOf(args, error);
+  if (!path.empty() && aiffhost::loadPlugin(path, plugin, error)) return true;
   std::fprintf(stderr, "iffhost: %s\n", error.c_str());
   return false;
 }
@@ -55,46 +60,16 @@ struct PluginScope {
   ~PluginScope() { aiffhost::unloadPlugin(plugin); }
 };
 
-const char* modeName(int16_t mode) {
-  switch (mode) {
-    case kModeBitmap: return "bitmap";
-    case kModeGrayscale: return "grayscale";
-    case kModeIndexed: return "indexed";
-    case kModeRgb16: return "rgb16";
-    default: return "rgb";
-  }
-}
-
-// The document limits the plug-in registers: its colour modes and its
-// largest rows and columns.
-bool pluginAccepts(const aiffhost::Pipl& pipl, const aiffhost::Image& image, std::string& why) {
-  for (const aiffhost::PiplProperty& p : pipl.properties) {
-    if (p.key == "mode" && p.data.size() >= 2) {
-      const int mask = p.data[0] << 8 | p.data[1];
-      if (image.mode < 0 || image.mode > 15 || !(mask & (1 << (15 - image.mode)))) {
-        why = std::string("the plug-in does not save ") + modeName(image.mode) + " documents";
-        return false;
-      }
-    }
-    if (p.key == "mxsz" && p.data.size() == 4) {
-      const int rows = p.data[0] | p.data[1] << 8, columns = p.data[2] | p.data[3] << 8;
-      if (image.height > rows || image.width > columns) {
-        why = "a document of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-              " pixels is larger than the plug-in's largest, " + std::to_string(columns) + " x " +
-              std::to_string(rows);
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 int runPipl(const Arguments& args) {
-  const std::string path = args.operands.empty() ? pluginPathOf(args) : args.operands[0];
-  std::vector<uint8_t> bytes;
   std::string error;
+  const std::string path = args.operands.empty() ? pluginPathOf(args, error) : args.operands[0];
+  if (path.empty()) {
+    std::fprintf(stderr, "iffhost: %s\n", error.c_str());
+    return kFailure;
+  }
+  std::vector<uint8_t> bytes;
   if (!aiffhost::readPiplBytes(path, bytes, error)) {
     std::fprintf(stderr, "iffhost: %s\n", error.c_str());
     return kFailure;
@@ -124,7 +99,7 @@ int runInfo(const Arguments& args) {
   const aiffhost::Outcome out = aiffhost::readPath(scope.plugin.entry, file, options);
   if (out.result != 0) return report(file, wordsOf(out), out.result);
   const aiffhost::Image& im = out.image;
-  std::printf("width: %d\nheight: %d\nmode: %s\nchannels: %d\nbits: %d\n", im.width, im.height, modeName(im.mode),
+  std::printf("width: %d\nheight: %d\nmode: %s\nchannels: %d\nbits: %d\n", im.width, im.height, aiffhost::modeName(im.mode),
               im.channels, im.bitsPerSample());
   if (im.alphaChannel < 0)
     std::printf("alpha: none\n");
@@ -154,7 +129,7 @@ int runRead(const Arguments& args) {
   if (out.result != 0) return report(file, wordsOf(out), out.result);
 
   std::string error;
-  TempFile temp(outPath, error);
+  aiffhost::TempFile temp(outPath, error);
   if (temp.path().empty()) return report(outPath, error, aiffhost::kResultIO);
   FileError saveError;
   if (!saveImage(out.image, temp.path(), format, saveError)) return report(outPath, saveError.words, saveError.code);
@@ -172,10 +147,10 @@ int runWrite(const Arguments& args) {
   PluginScope scope;
   if (!load(args, scope.plugin)) return kFailure;
   std::string why;
-  if (!pluginAccepts(scope.plugin.pipl, document, why)) return report(in, why, aiffhost::kResultBadParameters);
+  if (!aiffhost::pluginAccepts(scope.plugin.pipl, document, why)) return report(in, why, aiffhost::kResultBadParameters);
 
   std::string error;
-  TempFile temp(outPath, error);
+  aiffhost::TempFile temp(outPath, error);
   if (temp.path().empty()) return report(outPath, error, aiffhost::kResultIO);
   ProgressBar bar(args.quiet);
   aiffhost::WriteOptions options;

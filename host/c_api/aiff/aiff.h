@@ -73,7 +73,8 @@ typedef struct aiff_error {
   char message[256];  /* in words, NUL-terminated; "" when nothing failed */
 } aiff_error;
 
-/* An image: rows top first, pixels interleaved, `stride` bytes apart. */
+/* An image: rows top first, pixels interleaved, `stride` bytes apart.
+ * Resolutions of 0 (or beyond 32767) are saved as 72 dpi. */
 typedef struct aiff_image {
   int32_t width;
   int32_t height;
@@ -108,10 +109,12 @@ AIFF_API const char* aiff_version(void);
 /* The words for a result code (the same words iffhost prints). */
 AIFF_API const char* aiff_result_text(int code);
 
-/* Loads the plug-in. `path` NULL searches: $AIFF_PLUGIN, then the installed
- * plug-in folder (lib/aiff/ of the library's prefix). The registration
- * properties are checked before any of the plug-in's code runs. NULL on
- * failure, with `err` filled. */
+/* Loads the plug-in. `path` NULL searches: $AIFF_PLUGIN (a file; used alone
+ * when set), then aiff.so beside this library, then the installed plug-in
+ * folder (lib/aiff/ of the library's prefix, found relative to the library,
+ * so a moved prefix still works). The registration properties are checked
+ * before any of the plug-in's code runs. NULL on failure, with `err` filled
+ * (AIFF_ERR_IO and where it looked). */
 AIFF_API aiff_plugin* aiff_plugin_open(const char* path, aiff_error* err);
 AIFF_API void aiff_plugin_close(aiff_plugin* plugin);
 /* The file the plug-in was loaded from. */

@@ -9,11 +9,14 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <random>
 #endif
 
-namespace iffhost {
+namespace aiffhost {
 
 #ifdef _WIN32
 
@@ -45,20 +48,23 @@ bool TempFile::commit(std::string& error) {
 #else
 
 TempFile::TempFile(const std::string& finalPath, std::string& error) : finalPath_(finalPath) {
-  std::string pattern = finalPath + ".tmp-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = std::string("cannot create: ") + std::strerror(errno);
-    return;
+  // Created with the usual mode under the umask (mkstemp's private mode
+  // would need the umask changed, which is not safe beside other threads).
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const std::string candidate = finalPath + ".tmp-" + std::to_string(getpid()) + "-" +
+                                  std::to_string(counter++) + "-" + std::to_string(random() % 100000);
+    const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      path_ = candidate;
+    } else if (errno != EEXIST) {
+      error = std::string("cannot create: ") + std::strerror(errno);
+      return;
+    }
   }
-  // mkstemp makes the file private; a finished output gets the usual mode.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  close(fd);
-  path_ = name.data();
+  if (path_.empty()) error = "cannot create a file beside " + finalPath;
 }
 
 TempFile::~TempFile() {
@@ -76,4 +82,4 @@ bool TempFile::commit(std::string& error) {
 
 #endif
 
-}  // namespace iffhost
+}  // namespace aiffhost

@@ -1,12 +1,12 @@
 // A file written under a temporary name beside its final one and renamed
 // into place only when complete, so that a failure leaves no half-written
 // file under the final name.
-#ifndef AIFF_TOOLS_IFFHOST_TEMP_FILE_H
-#define AIFF_TOOLS_IFFHOST_TEMP_FILE_H
+#ifndef AIFF_HOST_TEMP_FILE_H
+#define AIFF_HOST_TEMP_FILE_H
 
 #include <string>
 
-namespace iffhost {
+namespace aiffhost {
 
 class TempFile {
  public:
@@ -27,6 +27,6 @@ class TempFile {
   std::string path_;
 };
 
-}  // namespace iffhost
+}  // namespace aiffhost
 
-#endif  // AIFF_TOOLS_IFFHOST_TEMP_FILE_H
+#endif  // AIFF_HOST_TEMP_FILE_H

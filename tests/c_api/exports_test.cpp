@@ -1,0 +1,40 @@
+// libaiffhost exports the C interface and nothing else.
+#include <gtest/gtest.h>
+
+#if defined(__ELF__)
+
+#include <elf.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "resources/elf_file.h"
+
+namespace {
+
+TEST(CApiExports, OnlyTheCInterface) {
+  std::vector<uint8_t> file;
+  std::vector<elftest::DynamicSymbol> symbols;
+  std::string error;
+  ASSERT_TRUE(elftest::readFile(AIFF_HOST_LIBRARY_PATH, file, error)) << error;
+  ASSERT_TRUE(elftest::definedDynamicSymbols(file, symbols, error)) << error;
+  std::vector<std::string> names;
+  for (const elftest::DynamicSymbol& s : symbols) {
+    names.push_back(s.name);
+    EXPECT_EQ(s.type, STT_FUNC) << s.name;
+    EXPECT_EQ(s.binding, STB_GLOBAL) << s.name;
+  }
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> expected = {
+      "aiff_estimate",         "aiff_image_free",     "aiff_plugin_close",          "aiff_plugin_open",
+      "aiff_plugin_path",      "aiff_plugin_property", "aiff_plugin_property_count", "aiff_read_file",
+      "aiff_read_info",        "aiff_read_memory",    "aiff_result_text",           "aiff_version",
+      "aiff_write_file",
+  };
+  EXPECT_EQ(names, expected);
+}
+
+}  // namespace
+
+#endif  // __ELF__
