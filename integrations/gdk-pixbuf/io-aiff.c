@@ -96,8 +96,8 @@ static gboolean decode_collected(LoadContext* context, GError** error) {
   aiff_image image;
   aiff_error err;
   if (aiff_read_memory(plugin, context->bytes->data, context->bytes->len, &options, &image, &err) != 0) {
-    g_set_error(error, GDK_PIXBUF_ERROR, pixbuf_error_of(err.code), "Could not read the IFF picture: %s",
-                err.message);
+    g_set_error(error, GDK_PIXBUF_ERROR, pixbuf_error_of(err.code), "Could not read the IFF picture: %s (%d)",
+                err.message, err.code);
     return FALSE;
   }
 

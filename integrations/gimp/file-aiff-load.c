@@ -156,8 +156,8 @@ gint32 file_aiff_load(const gchar* filename, GError** error) {
   aiff_image picture;
   aiff_error err;
   if (aiff_read_file(plugin, filename, &options, &picture, &err) != 0) {
-    g_set_error(error, FILE_AIFF_ERROR, 0, "Could not open '%s': %s", gimp_filename_to_utf8(filename),
-                err.message);
+    g_set_error(error, FILE_AIFF_ERROR, 0, "Could not open '%s': %s (%d)",
+                gimp_filename_to_utf8(filename), err.message, err.code);
     return -1;
   }
 

@@ -95,8 +95,8 @@ gboolean file_aiff_save(const gchar* filename, gint32 image, gint32 drawable, GE
   aiff_error err;
   const gboolean ok = aiff_write_file(plugin, filename, &doc, &options, &err) == 0;
   if (!ok)
-    g_set_error(error, FILE_AIFF_ERROR, 0, "Could not save '%s': %s", gimp_filename_to_utf8(filename),
-                err.message);
+    g_set_error(error, FILE_AIFF_ERROR, 0, "Could not save '%s': %s (%d)",
+                gimp_filename_to_utf8(filename), err.message, err.code);
   g_free(doc.pixels);
   gimp_progress_update(1.0);
   return ok;

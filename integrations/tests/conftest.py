@@ -7,10 +7,13 @@ Run by scripts/test-stages/integrations.sh; by hand:
     AIFF_TEST_PREFIX=/tmp/p python3 -m pytest integrations/tests
 """
 
+import atexit
 import glob
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -30,6 +33,7 @@ LOADER = _one("lib/**/libpixbufloader-aiff.so")
 PACKAGE = _one("lib/**/aiffimage/__init__.py")
 GIMP_PLUGIN = _one("lib/**/plug-ins/file-aiff/file-aiff")
 THUMBNAILER = _one("share/thumbnailers/aiff.thumbnailer")
+MIME_PACKAGE = _one("share/mime/packages/aiff.xml")
 
 
 def _system_loaders():
@@ -55,13 +59,28 @@ def _make_loaders_cache(folder):
     return cache
 
 
+def _add_mime_signatures(folder):
+    """A MIME database of our signatures alone, searched before the system's
+    (as update-mime-database makes it for an installed prefix)."""
+    packages = os.path.join(folder, "mime", "packages")
+    os.makedirs(packages, exist_ok=True)
+    shutil.copy(MIME_PACKAGE, os.path.join(packages, "aiff.xml"))
+    subprocess.run(["update-mime-database", os.path.join(folder, "mime")], check=True,
+                   capture_output=True, timeout=60)
+    system = os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share"
+    os.environ["XDG_DATA_DIRS"] = folder + ":" + system
+
+
 if PREFIX:
+    # Set before anything loads gdk-pixbuf or GIO; the folder goes with the process.
+    _session_folder = tempfile.mkdtemp(prefix="aiff-integrations-")
+    atexit.register(shutil.rmtree, _session_folder, True)
     if PACKAGE:
         sys.path.insert(0, os.path.dirname(os.path.dirname(PACKAGE)))
     if LOADER:
-        _cache_folder = os.path.join(PREFIX, "..", "gdk-pixbuf-cache")
-        os.makedirs(_cache_folder, exist_ok=True)
-        os.environ["GDK_PIXBUF_MODULE_FILE"] = _make_loaders_cache(os.path.abspath(_cache_folder))
+        os.environ["GDK_PIXBUF_MODULE_FILE"] = _make_loaders_cache(_session_folder)
+    if MIME_PACKAGE:
+        _add_mime_signatures(os.path.join(_session_folder, "share"))
 
 
 def pytest_collection_modifyitems(config, items):

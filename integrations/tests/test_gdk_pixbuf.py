@@ -47,9 +47,10 @@ def test_every_kind_opens_with_the_pixels_iffhost_reads(kind, picture_files, ref
     assert pixbuf.get_has_alpha() == has_transparency
 
 
-@pytest.mark.parametrize("kind", ["indexed", "rgba32", "tiled_rgba16"])
+@pytest.mark.parametrize("kind", ["indexed", "pbm", "cat", "tiled_rgba16"])
 def test_content_alone_is_recognised_in_small_increments(kind, picture_files, references_8bit):
-    # No name, no type: the signature decides, and the bytes arrive 7 at a time.
+    # No name, no type: the content type (shared-mime-info's signatures and
+    # ours) decides, and the bytes arrive 7 at a time.
     loader = GdkPixbuf.PixbufLoader.new()
     with open(picture_files[kind], "rb") as f:
         data = f.read()
@@ -72,14 +73,15 @@ def test_size_only_request_reads_the_size(picture_files):
     assert (info.get_name(), width, height) == ("iff", 100, 70)
 
 
-@pytest.mark.parametrize("case,words", [("cut_in_body", "ends"), ("bad_header", "")])
+@pytest.mark.parametrize("case,words", [
+    ("cut_in_body", "the file ends early or could not be read (-19)"),
+    ("bad_header", "not a readable IFF image (-30501)")])
 def test_a_damaged_file_gives_an_error_in_words(case, words, damaged):
     with pytest.raises(GLib.Error) as raised:
         GdkPixbuf.Pixbuf.new_from_file(damaged[case])
     assert raised.value.domain == "gdk-pixbuf-error-quark"
     assert raised.value.code == GdkPixbuf.PixbufError.CORRUPT_IMAGE
-    assert raised.value.message.startswith("Could not read the IFF picture: ")
-    assert words in raised.value.message
+    assert "Could not read the IFF picture: " + words in raised.value.message
 
 
 def test_an_empty_stream_gives_an_error_in_words():

@@ -82,7 +82,8 @@ def test_a_damaged_file_raises_oserror_in_the_plugins_words(case, aiffimage, dam
     with pytest.raises(OSError) as raised:
         Image.open(damaged[case]).load()
     assert not isinstance(raised.value, UnidentifiedImageError)
-    assert "(-" in str(raised.value)  # the words end in the plug-in's result code
+    assert str(raised.value) in ("the file ends early or could not be read (-19)",
+                                 "not a readable IFF image (-30501)")
     with pytest.raises(aiffimage.AiffError):
         aiffimage.read(damaged[case])
 

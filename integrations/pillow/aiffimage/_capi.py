@@ -21,8 +21,9 @@ ERR_OUT_OF_MEMORY = -108
 class AiffError(OSError):
     """A read or write the plug-in refused, with its result code."""
 
-    def __init__(self, message, code):
-        super().__init__(message)
+    def __init__(self, words, code):
+        super().__init__("%s (%d)" % (words, code))
+        self.words = words
         self.code = code
 
 
