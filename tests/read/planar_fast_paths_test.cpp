@@ -14,14 +14,18 @@
 namespace planartest {
 namespace {
 
-void planarToChunkyBitByBit(const uint8_t* source, uint8_t* destination, int width, int planeCount,
-                            uint32_t planeRowBytes) {
-  int bytesPerPixel = (planeCount + 7) / 8;
-  std::memset(destination, 0, size_t(width) * bytesPerPixel);
+// The plain reference: each plane's bit of each pixel set one at a time,
+// into `pixelBytes` bytes followed by 16 guard bytes.
+Bytes planarToChunkyBitByBit(const Bytes& planes, size_t pixelBytes, int width, int planeCount,
+                             uint32_t planeRowBytes) {
+  const size_t bytesPerPixel = size_t(planeCount + 7) / 8;
+  Bytes out(pixelBytes, 0);
   for (int p = 0; p < planeCount; ++p)
     for (int x = 0; x < width; ++x)
-      if (source[size_t(p) * planeRowBytes + x / 8] & (0x80 >> (x % 8)))
-        destination[size_t(x) * bytesPerPixel + p / 8] |= uint8_t(1 << (p % 8));
+      if (planes[size_t(p) * planeRowBytes + size_t(x) / 8] & (0x80 >> (x % 8)))
+        out[size_t(x) * bytesPerPixel + size_t(p) / 8] |= uint8_t(1 << (p % 8));
+  out.resize(pixelBytes + 16, 0xEE);
+  return out;
 }
 
 using Conversion = void (*)(const uint8_t*, uint8_t*, int16_t, int16_t, uint32_t);
@@ -38,8 +42,7 @@ const NamedConversion kConversions[] = {{"planarToChunky", planarToChunky},
 // a read past them) into a row with guard bytes after it.
 void expectBothMatchBitByBit(const Bytes& planes, int width, int planeCount, uint32_t rowBytes) {
   size_t n = size_t(width) * size_t((planeCount + 7) / 8);
-  Bytes expected(n + 16, 0xEE);
-  planarToChunkyBitByBit(planes.data(), expected.data(), width, planeCount, rowBytes);
+  const Bytes expected = planarToChunkyBitByBit(planes, n, width, planeCount, rowBytes);
   for (const NamedConversion& c : kConversions) {
     SCOPED_TRACE(c.name);
     Bytes out(n + 16, 0xEE);

@@ -128,8 +128,12 @@ TEST(TileEncoder, MatchesReferenceOnEverySmallPlane) {
     for (size_t i = 0; i < n; ++i) total *= 3;
     Bytes plane(n);
     for (size_t code = 0; code < total; ++code) {
-      size_t c = code;
-      for (size_t i = 0; i < n; ++i, c /= 3) plane[i] = uint8_t(c % 3);
+      // The pattern's base-3 digits, one per byte of the plane.
+      size_t digits = code;
+      for (uint8_t& b : plane) {
+        b = uint8_t(digits % 3);
+        digits /= 3;
+      }
       ASSERT_EQ(pack(plane), referencePack(plane)) << "n " << n << " pattern " << code;
     }
   }
