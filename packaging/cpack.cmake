@@ -31,6 +31,10 @@ which other programs read and write IFF pictures with the plug-in.")
   # Dependencies from the binaries themselves; the shared library's shlibs
   # file and ldconfig trigger.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The Pillow package is Python (integrations/pillow); what it and the
+  # other integrations work with is suggested, not required.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pil, python3-numpy, gimp, eog")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # The ldconfig trigger (CPack's own postinst and postrm call ldconfig
