@@ -8,6 +8,7 @@
  *   rgb (3 or 4)      RGB or RGBA, 8-bit precision
  *   rgb16 (3 or 4)    RGB or RGBA, 16-bit precision; the host range
  *                     0..32768 widened to 0..65535
+ *   (any other channel, such as depth, is left out)
  * The resolution is the picture's.
  */
 #include <glib/gstdio.h>
@@ -54,14 +55,27 @@ static guchar* indices_with_alpha(const aiff_image* picture) {
   return out;
 }
 
-static guchar* widened_rows(const aiff_image* picture) {
-  const size_t samples = (size_t)picture->width * (size_t)picture->channels;
-  guint16* out = g_malloc(2 * samples * (size_t)picture->height);
+/* The colour channels and the alpha channel (when there is one) of each
+ * pixel, without any other channel (depth); 16-bit samples widened. */
+static guchar* colour_rows(const aiff_image* picture, int out_channels) {
+  const size_t pixels = (size_t)picture->width * (size_t)picture->height;
+  const gboolean wide = picture->mode == AIFF_MODE_RGB16;
+  guchar* out = g_malloc(pixels * (size_t)out_channels * (wide ? 2 : 1));
+  int from_channel[4] = {0, 1, 2, picture->alpha_channel};
+  size_t at = 0;
   for (int32_t y = 0; y < picture->height; ++y) {
-    const guint16* row = (const guint16*)(const void*)(picture->pixels + picture->stride * (size_t)y);
-    for (size_t i = 0; i < samples; ++i) out[(size_t)y * samples + i] = widened_sample(row[i]);
+    const uint8_t* row = picture->pixels + picture->stride * (size_t)y;
+    for (int32_t x = 0; x < picture->width; ++x) {
+      for (int c = 0; c < out_channels; ++c, ++at) {
+        const size_t sample = (size_t)x * (size_t)picture->channels + (size_t)from_channel[c];
+        if (wide)
+          ((guint16*)(void*)out)[at] = widened_sample(((const guint16*)(const void*)row)[sample]);
+        else
+          out[at] = row[sample];
+      }
+    }
   }
-  return (guchar*)out;
+  return out;
 }
 
 static gboolean layer_pixels_of(const aiff_image* picture, LayerPixels* out, GError** error) {
@@ -92,19 +106,24 @@ static gboolean layer_pixels_of(const aiff_image* picture, LayerPixels* out, GEr
       }
       return TRUE;
     case AIFF_MODE_RGB:
-    case AIFF_MODE_RGB16:
-      if (picture->channels != (alpha ? 4 : 3)) break;
+    case AIFF_MODE_RGB16: {
+      const int channels = alpha ? 4 : 3;
+      if (picture->channels < channels) break;
+      const gboolean wide = picture->mode == AIFF_MODE_RGB16;
       out->base = GIMP_RGB;
       out->layer_type = alpha ? GIMP_RGBA_IMAGE : GIMP_RGB_IMAGE;
-      if (picture->mode == AIFF_MODE_RGB) {
-        out->format = babl_format(alpha ? "R'G'B'A u8" : "R'G'B' u8");
-      } else {
-        out->precision = GIMP_PRECISION_U16_GAMMA;
+      if (wide) out->precision = GIMP_PRECISION_U16_GAMMA;
+      if (wide)
         out->format = babl_format(alpha ? "R'G'B'A u16" : "R'G'B' u16");
-        out->pixels = widened_rows(picture);
-        out->stride = 2 * (size_t)picture->width * (size_t)picture->channels;
+      else
+        out->format = babl_format(alpha ? "R'G'B'A u8" : "R'G'B' u8");
+      /* 8-bit rows of just colour and alpha serve as they are. */
+      if (wide || picture->channels != channels || (alpha && picture->alpha_channel != 3)) {
+        out->pixels = colour_rows(picture, channels);
+        out->stride = (size_t)picture->width * (size_t)channels * (wide ? 2 : 1);
       }
       return TRUE;
+    }
     default: break;
   }
   g_set_error(error, FILE_AIFF_ERROR, 0, "The IFF picture's mode %d with %d channels has no GIMP image type",

@@ -115,7 +115,8 @@ def references(picture_files, iffhost, tmp_path_factory):
 
 @pytest.fixture(scope="session")
 def references_8bit(references):
-    return {name: (pictures.host16_to_8(pixels) if wide else pixels)
+    """As an 8-bit view shows them: 16-bit samples rounded, depth left out."""
+    return {name: pictures.as_shown(name, pictures.host16_to_8(pixels) if wide else pixels)
             for name, (pixels, wide) in references.items()}
 
 

@@ -133,6 +133,28 @@ def with_transparent_colour(form, index):
     return bytes(patched)
 
 
+def tiled_with_depth(rgb, depths):
+    """A tiled file of one raw 8-bit RGB tile and its "ZBUF" depth tile
+    (oiiotool writes no depth). Tiles store their bottom row first, colour
+    in reverse channel order, depth as little-endian floats."""
+    h, w, _ = rgb.shape
+    assert w <= 64 and h <= 64
+    header = struct.pack(">IIHHIHHI", w, h, 1, 1, 1 | 4, 0, 1, 1) + bytes(8)
+    corners = struct.pack(">HHHH", 0, 0, w - 1, h - 1)
+    colour = rgb[::-1, :, ::-1].astype(numpy.uint8).tobytes()
+    depth = depths[::-1].astype("<f4").tobytes()
+    tiles = group4(b"TBMP", chunk4(b"RGBA", corners + colour) + chunk4(b"ZBUF", corners + depth))
+    return group4(b"CIMG", chunk4(b"TBHD", header) + tiles)
+
+
+def chunk4(kind, data):
+    return kind + struct.pack(">I", len(data)) + data + bytes(-len(data) % 4)
+
+
+def group4(kind, contents):
+    return chunk4(b"FOR4", kind + contents)
+
+
 def inside_cat(form):
     return chunk(b"CAT ", b"ILBM" + form)
 
@@ -153,9 +175,22 @@ KINDS = {
     "tiled_rgba8": "RGBA",
     "tiled_rgb16": "RGB",
     "tiled_rgba16": "RGBA",
+    "tiled_depth": "RGB",
 }
 
-SIXTEEN_BIT = {"tiled_rgb16", "tiled_rgba16"}
+# Pictures with a depth channel: the integrations show colour alone;
+# aiffimage.read keeps depth, as `iffhost read` to PAM does (its PNG has
+# none).
+WITH_DEPTH = {"tiled_depth"}
+
+
+def as_shown(name, pixels):
+    """A reference as the programs show it: depth is no transparency."""
+    if name not in WITH_DEPTH:
+        return pixels
+    shown = pixels.copy()
+    shown[:, :, 3] = 65535 if shown.dtype == numpy.uint16 else 255
+    return shown
 
 
 def make_pictures(work):
@@ -220,6 +255,10 @@ def make_pictures(work):
         "-o", p("tiled_rgba16.iff"))
     for name in ("tiled_rgb8", "tiled_rgba8", "tiled_rgb16", "tiled_rgba16"):
         pictures[name] = p(name + ".iff")
+    y, x = numpy.mgrid[0:30, 0:40]
+    with open(p("tiled_depth.iff"), "wb") as f:
+        f.write(tiled_with_depth(rgb[:30, :40], (x * 0.5 + y * 2.0 + 10.0).astype(numpy.float32)))
+    pictures["tiled_depth"] = p("tiled_depth.iff")
     assert set(pictures) == set(KINDS)
     return pictures
 
@@ -232,10 +271,11 @@ def reference(iffhost, picture, work):
     return png_as_rgba(png, work)
 
 
-def reference_8bit(iffhost, picture, work):
-    """The reference as an 8-bit view shows it (16-bit samples rounded)."""
-    pixels, wide = reference(iffhost, picture, work)
-    return host16_to_8(pixels) if wide else pixels
+def reference_pam(iffhost, picture, work):
+    """`iffhost read`'s PAM of `picture`: every channel it delivers."""
+    pam = os.path.join(work, os.path.basename(picture) + ".ref.pam")
+    run(iffhost, "--quiet", "read", picture, pam)
+    return read_pam(pam)[0]
 
 
 def damaged_copies(picture, work):

@@ -21,7 +21,7 @@ LOADS = {  # kind: (GIMP base type, precision bits)
     "indexed": ("INDEXED", 8), "bitmap": ("INDEXED", 8), "transparent": ("INDEXED", 8),
     "rgb24": ("RGB", 8), "ham6": ("RGB", 8), "rgba32": ("RGB", 8), "pbm": ("INDEXED", 8),
     "cat": ("INDEXED", 8), "tiled_rgb8": ("RGB", 8), "tiled_rgba8": ("RGB", 8),
-    "tiled_rgb16": ("RGB", 16), "tiled_rgba16": ("RGB", 16),
+    "tiled_rgb16": ("RGB", 16), "tiled_rgba16": ("RGB", 16), "tiled_depth": ("RGB", 8),
 }
 
 SAVES = ["rgb8", "rgba8", "gray8", "indexed8", "rgb16"]
@@ -161,6 +161,7 @@ def test_load_gives_the_right_image_with_the_pixels_iffhost_reads(kind, gimp_run
     assert (x_res, y_res) == pytest.approx(conftest.iffhost_resolution(iffhost, picture_files[kind]),
                                            abs=1e-3)
     expected, wide = references[kind]
+    expected = pictures.as_shown(kind, expected)
     got, got_wide = pictures.png_as_rgba(png, folder)
     assert got_wide == wide
     if kind == "transparent":

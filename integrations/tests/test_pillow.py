@@ -61,8 +61,11 @@ def test_resolution_is_info_dpi(aiffimage, picture_files, iffhost):
 
 
 @pytest.mark.parametrize("kind", sorted(pictures.KINDS))
-def test_read_gives_numpy_arrays_in_the_files_range(kind, aiffimage, picture_files, references):
+def test_read_gives_numpy_arrays_in_the_files_range(kind, aiffimage, picture_files, references,
+                                                    iffhost, work):
     expected, wide = references[kind]
+    if kind in pictures.WITH_DEPTH:
+        expected = pictures.reference_pam(iffhost, picture_files[kind], work)
     got = aiffimage.read(picture_files[kind])
     assert got.dtype == (numpy.uint16 if wide else numpy.uint8)
     c = got.shape[2]

@@ -65,8 +65,9 @@ def _pillow():
 
 
 def _pillow_layout(picture):
-    """Pillow's mode and raw mode for a decoded picture, or None for a
-    16-bit picture (which is read again as 8-bit RGBA)."""
+    """Pillow's mode and raw mode for a decoded picture, or None when Pillow
+    has no raw mode for its samples (16-bit ones, or channels beyond colour
+    and alpha such as depth): it is read again as 8-bit RGBA."""
     if picture.mode == _capi.MODE_BITMAP:
         return "1", "1;I"  # a set bit is black, the reverse of Pillow's "1"
     if picture.mode == _capi.MODE_GRAYSCALE:
@@ -77,7 +78,7 @@ def _pillow_layout(picture):
         return "RGB", "RGB"
     if picture.mode == _capi.MODE_RGB and picture.channels == 4:
         return ("RGBA", "RGBA") if picture.alpha_channel == 3 else ("RGB", "RGBX")
-    if picture.mode == _capi.MODE_RGB16:
+    if picture.mode in (_capi.MODE_RGB, _capi.MODE_RGB16):
         return None
     raise AiffError("the IFF picture's mode %d with %d channels has no Pillow mode"
                     % (picture.mode, picture.channels), -30500)
