@@ -154,8 +154,7 @@ def _save(im, fp, filename):
         has_transparency = "transparency" in im.info or im.mode in ("LA", "La", "PA", "RGBa")
         im = im.convert("RGBA" if has_transparency else "RGB")
     channels = len(im.mode)
-    dpi = im.encoderinfo.get("dpi") if hasattr(im, "encoderinfo") else None
-    dpi = dpi or im.info.get("dpi") or (72.0, 72.0)
+    dpi = im.encoderinfo.get("dpi") or im.info.get("dpi") or (72.0, 72.0)
 
     with tempfile.TemporaryDirectory(prefix="aiffimage-") as folder:
         path = os.path.join(folder, "picture.iff")
