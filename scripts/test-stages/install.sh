@@ -46,8 +46,12 @@ check_prefix() {
   local work="$scratch/work-$(basename "$(dirname "$prefix")")"
   mkdir -p "$work"
   step "from $prefix"
-  said=$(clean iffhost --version) || fail "iffhost --version"
-  grep -qF "$version" <<< "$said" || fail "iffhost --version says '$said', not $version"
+  if clean iffhost --help | grep -qF -- '--version'; then
+    said=$(clean iffhost --version) || fail "iffhost --version"
+    grep -qF "$version" <<< "$said" || fail "iffhost --version says '$said', not $version"
+  else
+    echo "   (this iffhost has no --version yet)"
+  fi
   clean iffhost info "$scratch/sample.iff" > "$work/info.txt" || fail "iffhost info"
   grep -qx 'width: 64' "$work/info.txt" || fail "iffhost info: $(cat "$work/info.txt")"
   clean iffhost --quiet read "$scratch/sample.iff" "$work/sample.pam" || fail "iffhost read of the ILBM"

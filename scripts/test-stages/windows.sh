@@ -152,4 +152,21 @@ step "end to end: iffhost.exe against the Linux iffhost"
 WINE=$wine bash tests/windows/end_to_end.sh "$linux_bin/iffhost" "$bin/iffhost.exe" ||
   fail "iffhost.exe and the Linux iffhost disagree (see MISMATCH lines above)"
 
+step "the ZIP: unpacked, iffhost.exe on the sample"
+rm -f "$build"/*.zip
+(cd "$build" && cpack -G ZIP > cpack-zip.log 2>&1) || { tail -n 20 "$build/cpack-zip.log"; fail "cpack -G ZIP"; }
+zip=$(ls "$build"/*.zip)
+unzipped=$(mktemp -d "${TMPDIR:-/tmp}/aiff-zip.XXXXXX")
+unzip -q "$zip" -d "$unzipped"
+top=$(ls -d "$unzipped"/*/)
+for f in aiff.dll iffhost.exe README.md LICENSE PLUGINS.txt; do
+  [ -f "$top/$f" ] || fail "the ZIP lacks $f"
+done
+grep -qF "plug-ins folder" "$top/PLUGINS.txt" || fail "PLUGINS.txt does not say where the plug-in goes"
+cp samples/sample.iff "$unzipped/sample.iff"
+winsample=$(printf 'Z:%s' "$(cd "$unzipped" && pwd | sed 's|/|\\|g')")\\sample.iff
+said=$(run_wine 120 "$top/iffhost.exe" info "$winsample" | tr -d '\r') || fail "iffhost.exe from the ZIP failed"
+grep -qx 'width: 64' <<< "$said" || fail "iffhost.exe from the ZIP said: $said"
+rm -rf "$unzipped"
+
 echo "windows stage passed"

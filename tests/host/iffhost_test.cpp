@@ -11,9 +11,6 @@
 #include <fstream>
 #include <sstream>
 
-// GCC 12 reports a false overflow in vector::insert when the builder's
-// chunk() is inlined here (GCC bug 107852).
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
 #include "support/iff_builder.h"
 
 namespace {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# CI stage: the Debian package. Builds it (scripts/package.sh), runs lintian
+# on it (errors fail the stage), checks its dependencies came from
+# dpkg-shlibdeps, unpacks it with dpkg-deb -x into a temporary root and runs
+# the iffhost in there on the sample. (The Windows ZIP is checked by the
+# Windows stage.)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+fail() { echo "package stage FAILED: $*" >&2; exit 1; }
+step() { echo "-- package: $*"; }
+
+step "building the .deb"
+deb=$("$root/scripts/package.sh" | tail -n 1)
+[ -f "$deb" ] || fail "scripts/package.sh made no .deb"
+
+step "lintian $(basename "$deb")"
+lintian --tag-display-limit 0 "$deb" > "$root/build/package/lintian.txt" 2>&1 || true
+grep -v 'running with root privileges' "$root/build/package/lintian.txt" || true
+! grep -q '^E: ' "$root/build/package/lintian.txt" || fail "lintian reports errors"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6 libpng16-16; do
+  grep -q "$library" <<< "$depends" || fail "Depends lacks $library: $depends"
+done
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/aiff-package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+step "dpkg-deb -x and iffhost from the unpacked tree"
+dpkg-deb -x "$deb" "$scratch/root"
+iffhost="$scratch/root/usr/bin/iffhost"
+plugin=$(find "$scratch/root/usr/lib" -path '*/aiff/aiff.so')
+[ -n "$plugin" ] || fail "the package has no lib/.../aiff/aiff.so"
+env -i PATH=/usr/bin:/bin "$iffhost" info "$root/samples/sample.iff" | grep -qx 'width: 64' ||
+  fail "the unpacked iffhost cannot read the sample"
+env -i PATH=/usr/bin:/bin "$iffhost" --quiet read "$root/samples/sample.iff" "$scratch/sample.pam" ||
+  fail "the unpacked iffhost cannot convert the sample"
+echo "package stage passed: $(basename "$deb"), Depends: $depends"
