@@ -150,11 +150,11 @@ def __getattr__(name):
 
 
 def _save(im, fp, filename):
+    dpi = im.encoderinfo.get("dpi") or im.info.get("dpi") or (72.0, 72.0)
     if im.mode not in ("RGB", "RGBA"):
         has_transparency = "transparency" in im.info or im.mode in ("LA", "La", "PA", "RGBa")
         im = im.convert("RGBA" if has_transparency else "RGB")
     channels = len(im.mode)
-    dpi = im.encoderinfo.get("dpi") or im.info.get("dpi") or (72.0, 72.0)
 
     with tempfile.TemporaryDirectory(prefix="aiffimage-") as folder:
         path = os.path.join(folder, "picture.iff")
