@@ -127,6 +127,7 @@ void releaseAll(PluginGlobals* globals) {
   releaseHostBuffer(params->bufferSuite, &globals->planeRowsBuf);
   releaseHostBuffer(params->bufferSuite, &globals->packedRowsBuf);
   releaseHostBuffer(params->bufferSuite, &globals->hamRowBuf);
+  releaseHostBuffer(params->bufferSuite, &globals->linePaletteBuf);
   disposeHandle(params->handleSuite, params->persistentInfo);
   params->persistentInfo = nullptr;
 }
