@@ -167,6 +167,8 @@ KINDS = {
     "bitmap": "1",
     "transparent": "P",
     "rgb24": "RGB",
+    "masked": "P",
+    "rgb24_masked": "RGBA",
     "ham6": "RGB",
     "rgba32": "RGBA",
     "pbm": "P",
@@ -224,6 +226,13 @@ def make_pictures(work):
         f.write(with_transparent_colour(indexed_form, 3))
     pictures["transparent"] = p("transparent.iff")
     ilbm("rgb24", "-24force")
+    # A mask plane (a black mask pixel is opaque): transparency, as an extra
+    # clear palette entry for palette pictures and as alpha for true colour.
+    y, x = numpy.mgrid[0:HEIGHT, 0:WIDTH]
+    write_pnm(p("mask.pgm"), numpy.where((x // 7 + y // 5) % 3 == 0, 255, 0).astype(numpy.uint8)[:, :, None])
+    run("sh", "-c", "pamthreshold -simple %s | pamtopnm > %s" % (p("mask.pgm"), p("mask.pbm")))
+    ilbm("masked", "-maskfile", p("mask.pbm"), source="src16.ppm")
+    ilbm("rgb24_masked", "-24force", "-maskfile", p("mask.pbm"))
     ilbm("ham6", "-ham6")
 
     alpha = (numpy.arange(WIDTH)[None, :] * 3 + numpy.arange(HEIGHT)[:, None] * 5) % 256

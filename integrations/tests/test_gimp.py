@@ -19,9 +19,10 @@ PRECISION = {150: 8, 250: 16}  # gamma-corrected 8 and 16-bit integer
 
 LOADS = {  # kind: (GIMP base type, precision bits)
     "indexed": ("INDEXED", 8), "bitmap": ("INDEXED", 8), "transparent": ("INDEXED", 8),
-    "rgb24": ("RGB", 8), "ham6": ("RGB", 8), "rgba32": ("RGB", 8), "pbm": ("INDEXED", 8),
-    "cat": ("INDEXED", 8), "tiled_rgb8": ("RGB", 8), "tiled_rgba8": ("RGB", 8),
-    "tiled_rgb16": ("RGB", 16), "tiled_rgba16": ("RGB", 16), "tiled_depth": ("RGB", 8),
+    "masked": ("INDEXED", 8), "pbm": ("INDEXED", 8), "cat": ("INDEXED", 8),
+    "rgb24": ("RGB", 8), "rgb24_masked": ("RGB", 8), "ham6": ("RGB", 8), "rgba32": ("RGB", 8),
+    "tiled_rgb8": ("RGB", 8), "tiled_rgba8": ("RGB", 8), "tiled_depth": ("RGB", 8),
+    "tiled_rgb16": ("RGB", 16), "tiled_rgba16": ("RGB", 16),
 }
 
 SAVES = ["rgb8", "rgba8", "gray8", "indexed8", "rgb16"]
@@ -164,7 +165,7 @@ def test_load_gives_the_right_image_with_the_pixels_iffhost_reads(kind, gimp_run
     expected = pictures.as_shown(kind, expected)
     got, got_wide = pictures.png_as_rgba(png, folder)
     assert got_wide == wide
-    if kind == "transparent":
+    if kind in ("transparent", "masked"):
         # GIMP's PNG export gives clear pixels a palette entry of their own,
         # whose colour is not the picture's: compare what shows.
         numpy.testing.assert_array_equal(got[:, :, 3], expected[:, :, 3])
