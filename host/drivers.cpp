@@ -2,6 +2,8 @@
 #include "host.h"
 #include "host_file.h"
 
+#include <cstring>
+
 namespace aiffhost {
 
 namespace {
@@ -83,6 +85,19 @@ bool runPass(Host& host, Tracker& t, const Sequence& s, WriteOutcome* estimates)
   return !t.failed();
 }
 
+// Whether the file ends before the length its outer group ("FORM", "FOR4",
+// "CAT ", "LIST") declares: the cause of a read failure, whatever code the
+// plug-in gave it.
+bool endsBeforeItsLength(int32_t fileRef) {
+  uint8_t head[8];
+  const int64_t size = fileSize(fileRef);
+  if (size < 8 || !readAt(fileRef, 0, head, sizeof head)) return false;
+  const bool group = !std::memcmp(head, "FORM", 4) || !std::memcmp(head, "FOR4", 4) ||
+                     !std::memcmp(head, "CAT ", 4) || !std::memcmp(head, "LIST", 4);
+  const uint64_t declared = uint64_t{head[4]} << 24 | uint64_t{head[5]} << 16 | uint64_t{head[6]} << 8 | head[7];
+  return group && 8 + declared > static_cast<uint64_t>(size);
+}
+
 void collect(Host& host, Outcome& out) {
   out.image = std::move(host.image);
   out.log = std::move(host.log);
@@ -121,6 +136,7 @@ Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& optio
   t.check(kRead.finish, host.call(kRead.finish));
   host.checkNothingHeld(kRead.finishName);
   out.unsetSamples = host.unsetSamples();
+  if (out.result != 0 && out.hostError.empty()) out.inputCutShort = endsBeforeItsLength(fileRef);
   collect(host, out);
   return out;
 }
@@ -216,6 +232,9 @@ WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::stri
   }
   WriteOutcome out = writeFile(entry, image, fileRef, options);
   closeFile(fileRef);
+  constexpr int16_t kWriteFailed = -20;
+  if ((out.result == kWriteFailed || out.result == kResultIO) && out.hostError.empty())
+    out.outputSpaceRanOut = fileSystemIsFull(path);
   return out;
 }
 

@@ -22,6 +22,16 @@ int32_t openFileForWrite(const std::string& path, std::string& error);
 int32_t openMemoryFile(const void* data, size_t size, std::string& error);
 void closeFile(int32_t fileRef);
 
+// The file's size in bytes, -1 when it cannot be told (a pipe).
+int64_t fileSize(int32_t fileRef);
+// Whether the file system holding `path` (a file or folder) has next to no
+// room left for this user: the cause of a failed write, whatever code the
+// writer gave it.
+bool fileSystemIsFull(const std::string& path);
+// Reads `count` bytes at `offset` without moving the file position; false
+// unless all of them were read.
+bool readAt(int32_t fileRef, uint64_t offset, void* bytes, size_t count);
+
 }  // namespace aiffhost
 
 #endif  // AIFF_HOST_HOST_FILE_H

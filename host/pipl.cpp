@@ -89,7 +89,8 @@ bool parsePipl(const std::vector<uint8_t>& bytes, Pipl& out, std::string& error)
 
 namespace {
 
-const char* modeName(int mode) {
+// A mode the property list names, or null for a number of no known mode.
+const char* knownModeName(int mode) {
   switch (mode) {
     case 0: return "bitmap";
     case 1: return "grayscale";
@@ -101,7 +102,7 @@ const char* modeName(int mode) {
 }
 
 std::string modeText(int mode) {
-  const char* name = modeName(mode);
+  const char* name = knownModeName(mode);
   return name ? name : "mode " + std::to_string(mode);
 }
 

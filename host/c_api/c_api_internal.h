@@ -21,8 +21,8 @@ namespace aiffcapi {
 int fail(aiff_error* err, int code, const std::string& words);
 int succeed(aiff_error* err);
 
-// The words for a failed operation: the host's own reason when it stopped
-// the operation, else the words of the plug-in's result.
+// The words for a failed operation, the same iffhost prints (by code and
+// the phase it came from; the host's own reason when it stopped it).
 std::string wordsOf(const aiffhost::Outcome& out);
 
 // Runs `body` (returning a result code) and turns an exception into a

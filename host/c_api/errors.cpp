@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "c_api_internal.h"
+#include "failure_words.h"
 
 namespace aiffcapi {
 
@@ -21,9 +22,7 @@ int succeed(aiff_error* err) {
   return 0;
 }
 
-std::string wordsOf(const aiffhost::Outcome& out) {
-  return out.hostError.empty() ? std::string(aiffhost::resultText(out.result)) : out.hostError;
-}
+std::string wordsOf(const aiffhost::Outcome& out) { return aiffhost::failureWords(out); }
 
 }  // namespace aiffcapi
 

@@ -26,7 +26,7 @@ trap 'rm -rf "$scratch"' EXIT
 step "cmake --install into $scratch/first/prefix"
 cmake --install "$build" --prefix "$scratch/first/prefix" > /dev/null
 (cd "$scratch/first/prefix" && find . -type f -o -type l | sort) > "$scratch/installed.txt"
-for f in ./bin/iffhost ./lib/aiff/aiff.so ./lib/libaiffhost.so ./include/aiff/aiff.h ./include/aiff/aiff_version.h \
+for f in ./bin/iffhost ./share/man/man1/iffhost.1 ./lib/aiff/aiff.so ./lib/libaiffhost.so ./include/aiff/aiff.h ./include/aiff/aiff_version.h \
          ./include/aiff/host_interface.h ./lib/pkgconfig/aiff.pc ./lib/cmake/aiff/aiffConfig.cmake \
          ./share/doc/aiff/README.md ./share/doc/aiff/LICENSE ./share/doc/aiff/copyright; do
   grep -qxF "$f" "$scratch/installed.txt" || fail "$f is not installed"
@@ -46,12 +46,10 @@ check_prefix() {
   local work="$scratch/work-$(basename "$(dirname "$prefix")")"
   mkdir -p "$work"
   step "from $prefix"
-  if clean iffhost --help | grep -qF -- '--version'; then
-    said=$(clean iffhost --version) || fail "iffhost --version"
-    grep -qF "$version" <<< "$said" || fail "iffhost --version says '$said', not $version"
-  else
-    echo "   (this iffhost has no --version yet)"
-  fi
+  said=$(clean iffhost --version) || fail "iffhost --version"
+  grep -qxF "iffhost $version" <<< "$said" || fail "iffhost --version says '$said', not $version"
+  grep -qF "plug-in $prefix/bin/../lib/aiff/aiff.so" <<< "$said" ||
+    fail "iffhost --version does not name the prefix's plug-in: $said"
   clean iffhost info "$scratch/sample.iff" > "$work/info.txt" || fail "iffhost info"
   grep -qx 'width: 64' "$work/info.txt" || fail "iffhost info: $(cat "$work/info.txt")"
   clean iffhost --quiet read "$scratch/sample.iff" "$work/sample.pam" || fail "iffhost read of the ILBM"

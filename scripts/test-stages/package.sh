@@ -25,8 +25,14 @@ done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/aiff-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-step "dpkg-deb -x and iffhost from the unpacked tree"
+step "dpkg-deb -x, every installed file in the package, iffhost from the unpacked tree"
 dpkg-deb -x "$deb" "$scratch/root"
+# Every install component goes into the one package (manual pages are
+# compressed on the way).
+DESTDIR="$scratch/staged" cmake --install "$root/build/package" > /dev/null
+listing() { (cd "$1" && find . ! -type d | sed -E 's|(/share/man/man[^/]*/[^/]+)\.gz$|\1|' | sort); }
+diff <(listing "$scratch/staged") <(listing "$scratch/root") ||
+  fail "the package and cmake --install hold different files (< installed only, > packaged only)"
 iffhost="$scratch/root/usr/bin/iffhost"
 plugin=$(find "$scratch/root/usr/lib" -path '*/aiff/aiff.so')
 [ -n "$plugin" ] || fail "the package has no lib/.../aiff/aiff.so"

@@ -177,7 +177,7 @@ TEST(CApi, ReadsOfEveryMode) {
       aiffhost::closeFile(fileRef);
       ASSERT_EQ(host.result, 0);
       ASSERT_EQ(n.stride, host.image.rowBytes());
-      EXPECT_EQ(rowsOf(n, n.stride), host.image.pixels);
+      EXPECT_EQ(rowsOf(n, n.stride), std::vector<uint8_t>(host.image.pixels.begin(), host.image.pixels.end()));
       if (pic.mode == AIFF_MODE_INDEXED || pic.mode == AIFF_MODE_BITMAP) {
         for (int i = 0; i < 256; ++i)
           for (int c = 0; c < 3; ++c) EXPECT_EQ(n.palette[i][c], host.image.palette[c][i]);
@@ -406,7 +406,7 @@ TEST(CApi, Failures) {
   } cases[] = {
       {"missing file", nullptr, 0, AIFF_ERR_IO, "No such file"},
       {"not an IFF file", &notIff, 0, AIFF_ERR_CANNOT_READ, aiff_result_text(AIFF_ERR_CANNOT_READ)},
-      {"damaged: cut in half", &truncated, 0, AIFF_ERR_CANNOT_READ, aiff_result_text(AIFF_ERR_CANNOT_READ)},
+      {"damaged: cut in half", &truncated, 0, AIFF_ERR_CANNOT_READ, "the file is cut short"},
       {"above the memory limit", &good.file, 1000, AIFF_ERR_OUT_OF_MEMORY, "more than the host's limit of 1000"},
   };
   for (const Case& c : cases) {
