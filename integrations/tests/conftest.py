@@ -129,3 +129,15 @@ def iffhost_resolution(iffhost, path):
     out = subprocess.run([iffhost, "info", path], capture_output=True, text=True, check=True).stdout
     line = next(line for line in out.splitlines() if line.startswith("resolution:"))
     return tuple(float(v) for v in line.split()[1:3])
+
+
+def iffhost_failure(iffhost, path, work):
+    """The words and code `iffhost read` gives for a file it cannot read, as
+    "words (code)": the C interface's words are the same."""
+    done = subprocess.run([iffhost, "--quiet", "read", path, os.path.join(work, "failed.pam")],
+                          capture_output=True, text=True, timeout=60)
+    assert done.returncode == 1, done
+    prefix = "iffhost: %s: " % path
+    line = done.stderr.strip().splitlines()[-1]
+    assert line.startswith(prefix), line
+    return line[len(prefix):]

@@ -73,14 +73,13 @@ def test_size_only_request_reads_the_size(picture_files):
     assert (info.get_name(), width, height) == ("iff", 100, 70)
 
 
-@pytest.mark.parametrize("case,words", [
-    ("cut_in_body", "the file ends early or could not be read (-19)"),
-    ("bad_header", "not a readable IFF image (-30501)")])
-def test_a_damaged_file_gives_an_error_in_words(case, words, damaged):
+@pytest.mark.parametrize("case", ["cut_in_body", "bad_header"])
+def test_a_damaged_file_gives_an_error_in_words(case, damaged, iffhost, work):
     with pytest.raises(GLib.Error) as raised:
         GdkPixbuf.Pixbuf.new_from_file(damaged[case])
     assert raised.value.domain == "gdk-pixbuf-error-quark"
     assert raised.value.code == GdkPixbuf.PixbufError.CORRUPT_IMAGE
+    words = conftest.iffhost_failure(iffhost, damaged[case], work)
     assert "Could not read the IFF picture: " + words in raised.value.message
 
 

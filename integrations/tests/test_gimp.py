@@ -204,6 +204,7 @@ def test_save_writes_a_tiled_file_of_the_images_pixels(name, gimp_run, iffhost):
     numpy.testing.assert_array_equal(got, expected)
 
 
-def test_a_damaged_file_fails_with_the_plugins_words(gimp_run, damaged):
+def test_a_damaged_file_fails_with_the_plugins_words(gimp_run, damaged, iffhost, work):
     _, _, log = gimp_run
-    assert "not a readable IFF image (-30501)" in log, log
+    words = conftest.iffhost_failure(iffhost, damaged["bad_header"], work)
+    assert "Could not open '%s': %s" % (damaged["bad_header"], words) in log, log

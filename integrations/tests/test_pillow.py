@@ -81,12 +81,11 @@ def test_read_gives_numpy_arrays_in_the_files_range(kind, aiffimage, picture_fil
 
 
 @pytest.mark.parametrize("case", ["cut_in_body", "bad_header"])
-def test_a_damaged_file_raises_oserror_in_the_plugins_words(case, aiffimage, damaged):
+def test_a_damaged_file_raises_oserror_in_the_plugins_words(case, aiffimage, damaged, iffhost, work):
     with pytest.raises(OSError) as raised:
         Image.open(damaged[case]).load()
     assert not isinstance(raised.value, UnidentifiedImageError)
-    assert str(raised.value) in ("the file ends early or could not be read (-19)",
-                                 "not a readable IFF image (-30501)")
+    assert str(raised.value) == conftest.iffhost_failure(iffhost, damaged[case], work)
     with pytest.raises(aiffimage.AiffError):
         aiffimage.read(damaged[case])
 
