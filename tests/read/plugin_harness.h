@@ -24,6 +24,7 @@
 #include "entry.h"
 #include "shell/globals.h"
 #include "shell/memory.h"
+#include "shell/read_ahead.h"
 #include "support/iff_builder.h"
 
 namespace planartest {
@@ -44,6 +45,9 @@ class TempFile {
     if (fd_ >= 0) lseek(fd_, 0, SEEK_SET);
   }
   ~TempFile() {
+    // The plug-in's functions were called here as the entry point would
+    // call them: end the file's read-ahead as the entry point does.
+    endReadAhead(fd_);
     if (fd_ >= 0) close(fd_);
     unlink(path_.c_str());
   }

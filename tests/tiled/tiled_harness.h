@@ -19,6 +19,7 @@
 #include "read/tiled_reader.h"
 #include "shell/file_io.h"
 #include "shell/globals.h"
+#include "shell/read_ahead.h"
 #include "support/iff_builder.h"
 
 namespace tiledtest {
@@ -62,7 +63,7 @@ class TiledHarness {
     current() = this;
   }
   ~TiledHarness() {
-    if (fd_ >= 0) close(fd_);
+    closeFile();
     current() = nullptr;
   }
   TiledHarness(const TiledHarness&) = delete;
@@ -140,7 +141,7 @@ class TiledHarness {
     ssize_t put = write(fds[1], file.data() + start, file.size() - start);
     (void)put;
     close(fds[1]);
-    if (fd_ >= 0) close(fd_);
+    closeFile();
     fd_ = fds[0];
     params->fileRef = fd_;
     return run();
@@ -149,6 +150,7 @@ class TiledHarness {
   int16_t run() {
     globals.result = 0;
     readTiledImage(&globals);
+    endReadAhead(fd_);
     return globals.result;
   }
 
@@ -167,8 +169,15 @@ class TiledHarness {
       if (std::memcmp(file.data() + i, "TBMP", 4) == 0) return uint32_t(i + 4);
     return 0;
   }
-  void openFile(const Bytes& bytes) {
+  // The reader was called here as the entry point would call it: end the
+  // file's read-ahead as the entry point does.
+  void closeFile() {
+    endReadAhead(fd_);
     if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void openFile(const Bytes& bytes) {
+    closeFile();
     char name[] = "/tmp/aiff-tiled-XXXXXX";
     fd_ = mkstemp(name);
     unlink(name);
