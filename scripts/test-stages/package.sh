@@ -38,6 +38,6 @@ plugin=$(find "$scratch/root/usr/lib" -path '*/aiff/aiff.so')
 [ -n "$plugin" ] || fail "the package has no lib/.../aiff/aiff.so"
 env -i PATH=/usr/bin:/bin "$iffhost" info "$root/samples/sample.iff" | grep -qx 'width: 64' ||
   fail "the unpacked iffhost cannot read the sample"
-env -i PATH=/usr/bin:/bin "$iffhost" --quiet read "$root/samples/sample.iff" "$scratch/sample.pam" ||
-  fail "the unpacked iffhost cannot convert the sample"
+env -i PATH=/usr/bin:/bin "$iffhost" --quiet read "$root/samples/sample.iff" "$scratch/sample.png" ||
+  fail "the unpacked iffhost cannot convert the sample to PNG"
 echo "package stage passed: $(basename "$deb"), Depends: $depends"

@@ -13,7 +13,6 @@
 #include <functional>
 #include <thread>
 
-#pragma GCC diagnostic ignored "-Wstringop-overflow"  // GCC bug 107852, as in iffhost_test.cpp
 #include "host/iffhost_run.h"
 #include "support/iff_builder.h"
 

@@ -5,7 +5,6 @@
 #ifndef _WIN32
 #include <regex>
 
-#pragma GCC diagnostic ignored "-Wstringop-overflow"  // GCC bug 107852, as in iffhost_test.cpp
 #include "host/iffhost_run.h"
 #include "support/iff_builder.h"
 
