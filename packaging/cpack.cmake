@@ -32,8 +32,11 @@ which other programs read and write IFF pictures with the plug-in.")
   # file and ldconfig trigger.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # iffhost loads libpng when it first meets a PNG (dlopen), which
-  # dpkg-shlibdeps cannot see: named here, by the soname it loads.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16")
+  # dpkg-shlibdeps cannot see: named here, by the soname it loads. The
+  # Pillow package is Python (integrations/pillow); what it and the other
+  # integrations work with is suggested, not required.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16, python3")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pil, python3-numpy, gimp, eog")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # The ldconfig trigger (CPack's own postinst and postrm call ldconfig

@@ -12,6 +12,11 @@ packages=(
   g++-mingw-w64-x86-64 wine64
   hyperfine
   dpkg-dev lintian unzip python3
+  # the integrations and the programs that test them
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin gir1.2-gdkpixbuf-2.0 shared-mime-info
+  python3-gi python3-pil python3-numpy python3-pytest
+  gimp libgimp2.0-dev
+  eog xvfb imagemagick dbus-daemon
 )
 
 missing=()

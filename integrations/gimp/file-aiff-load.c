@@ -1,0 +1,195 @@
+/* file-aiff-load.c: an IFF picture as a new GIMP image.
+ *
+ *   plug-in mode      GIMP image
+ *   bitmap            INDEXED, two entries: 0 white, 1 black (a set bit)
+ *   grayscale         GRAY
+ *   indexed           INDEXED with the picture's palette; INDEXEDA when it
+ *                     has a transparent colour (that entry clear)
+ *   rgb (3 or 4)      RGB or RGBA, 8-bit precision
+ *   rgb16 (3 or 4)    RGB or RGBA, 16-bit precision; the host range
+ *                     0..32768 widened to 0..65535
+ *   (any other channel, such as depth, is left out)
+ * The resolution is the picture's.
+ */
+#include <glib/gstdio.h>
+#include <string.h>
+
+#include "file-aiff.h"
+
+/* The pixels GIMP takes for the layer, and their format. */
+typedef struct {
+  GimpImageBaseType base;
+  GimpPrecision precision;
+  GimpImageType layer_type;
+  const Babl* format; /* NULL: the layer's own (indexed) format */
+  guchar* pixels;     /* owned; NULL when the picture's rows serve as they are */
+  size_t stride;
+} LayerPixels;
+
+static guint16 widened_sample(guint16 host) {
+  return (guint16)(((guint32)host * 65535u + 16384u) >> 15);
+}
+
+/* A bitmap's rows, a set bit black, as one index byte per pixel. */
+static guchar* bitmap_indices(const aiff_image* picture) {
+  guchar* out = g_malloc((size_t)picture->width * (size_t)picture->height);
+  for (int32_t y = 0; y < picture->height; ++y) {
+    const uint8_t* row = picture->pixels + picture->stride * (size_t)y;
+    for (int32_t x = 0; x < picture->width; ++x)
+      out[(size_t)y * (size_t)picture->width + (size_t)x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+  }
+  return out;
+}
+
+/* Index and alpha pairs: the transparent entry clear, the others opaque. */
+static guchar* indices_with_alpha(const aiff_image* picture) {
+  guchar* out = g_malloc(2 * (size_t)picture->width * (size_t)picture->height);
+  guchar* to = out;
+  for (int32_t y = 0; y < picture->height; ++y) {
+    const uint8_t* row = picture->pixels + picture->stride * (size_t)y;
+    for (int32_t x = 0; x < picture->width; ++x) {
+      *to++ = row[x];
+      *to++ = row[x] == picture->transparent_index ? 0 : 255;
+    }
+  }
+  return out;
+}
+
+/* The colour channels and the alpha channel (when there is one) of each
+ * pixel, without any other channel (depth); 16-bit samples widened. */
+static guchar* colour_rows(const aiff_image* picture, int out_channels) {
+  const size_t pixels = (size_t)picture->width * (size_t)picture->height;
+  const gboolean wide = picture->mode == AIFF_MODE_RGB16;
+  guchar* out = g_malloc(pixels * (size_t)out_channels * (wide ? 2 : 1));
+  int from_channel[4] = {0, 1, 2, picture->alpha_channel};
+  size_t at = 0;
+  for (int32_t y = 0; y < picture->height; ++y) {
+    const uint8_t* row = picture->pixels + picture->stride * (size_t)y;
+    for (int32_t x = 0; x < picture->width; ++x) {
+      for (int c = 0; c < out_channels; ++c, ++at) {
+        const size_t sample = (size_t)x * (size_t)picture->channels + (size_t)from_channel[c];
+        if (wide)
+          ((guint16*)(void*)out)[at] = widened_sample(((const guint16*)(const void*)row)[sample]);
+        else
+          out[at] = row[sample];
+      }
+    }
+  }
+  return out;
+}
+
+static gboolean layer_pixels_of(const aiff_image* picture, LayerPixels* out, GError** error) {
+  const gboolean alpha = picture->alpha_channel >= 0;
+  memset(out, 0, sizeof *out);
+  out->precision = GIMP_PRECISION_U8_GAMMA;
+  out->stride = picture->stride;
+  switch (picture->mode) {
+    case AIFF_MODE_BITMAP:
+      out->base = GIMP_INDEXED;
+      out->layer_type = GIMP_INDEXED_IMAGE;
+      out->pixels = bitmap_indices(picture);
+      out->stride = (size_t)picture->width;
+      return TRUE;
+    case AIFF_MODE_GRAYSCALE:
+      out->base = GIMP_GRAY;
+      out->layer_type = GIMP_GRAY_IMAGE;
+      out->format = babl_format("Y' u8");
+      return TRUE;
+    case AIFF_MODE_INDEXED:
+      out->base = GIMP_INDEXED;
+      if (picture->transparent_index >= 0) {
+        out->layer_type = GIMP_INDEXEDA_IMAGE;
+        out->pixels = indices_with_alpha(picture);
+        out->stride = 2 * (size_t)picture->width;
+      } else {
+        out->layer_type = GIMP_INDEXED_IMAGE;
+      }
+      return TRUE;
+    case AIFF_MODE_RGB:
+    case AIFF_MODE_RGB16: {
+      const int channels = alpha ? 4 : 3;
+      if (picture->channels < channels) break;
+      const gboolean wide = picture->mode == AIFF_MODE_RGB16;
+      out->base = GIMP_RGB;
+      out->layer_type = alpha ? GIMP_RGBA_IMAGE : GIMP_RGB_IMAGE;
+      if (wide) out->precision = GIMP_PRECISION_U16_GAMMA;
+      if (wide)
+        out->format = babl_format(alpha ? "R'G'B'A u16" : "R'G'B' u16");
+      else
+        out->format = babl_format(alpha ? "R'G'B'A u8" : "R'G'B' u8");
+      /* 8-bit rows of just colour and alpha serve as they are. */
+      if (wide || picture->channels != channels || (alpha && picture->alpha_channel != 3)) {
+        out->pixels = colour_rows(picture, channels);
+        out->stride = (size_t)picture->width * (size_t)channels * (wide ? 2 : 1);
+      }
+      return TRUE;
+    }
+    default: break;
+  }
+  g_set_error(error, FILE_AIFF_ERROR, 0, "The IFF picture's mode %d with %d channels has no GIMP image type",
+              picture->mode, picture->channels);
+  return FALSE;
+}
+
+/* The colour map: as many entries as the picture uses (the record holds 256). */
+static void set_palette(gint32 image, const aiff_image* picture) {
+  if (picture->mode == AIFF_MODE_BITMAP) {
+    static const guchar white_black[6] = {255, 255, 255, 0, 0, 0};
+    gimp_image_set_colormap(image, white_black, 2);
+    return;
+  }
+  int entries = picture->transparent_index + 1;
+  for (int32_t y = 0; y < picture->height; ++y) {
+    const uint8_t* row = picture->pixels + picture->stride * (size_t)y;
+    for (int32_t x = 0; x < picture->width; ++x)
+      if (row[x] >= entries) entries = row[x] + 1;
+  }
+  gimp_image_set_colormap(image, &picture->palette[0][0], entries);
+}
+
+static gint32 image_of(const gchar* filename, const aiff_image* picture, const LayerPixels* layout) {
+  const gint32 image = gimp_image_new_with_precision(picture->width, picture->height, layout->base,
+                                                     layout->precision);
+  gimp_image_set_filename(image, filename);
+  if (layout->base == GIMP_INDEXED) set_palette(image, picture);
+  if (picture->resolution_x > 0 && picture->resolution_y > 0)
+    gimp_image_set_resolution(image, picture->resolution_x, picture->resolution_y);
+
+  const gint32 layer = gimp_layer_new(image, "Background", picture->width, picture->height,
+                                      layout->layer_type, 100, GIMP_LAYER_MODE_NORMAL);
+  gimp_image_insert_layer(image, layer, -1, 0);
+  GeglBuffer* buffer = gimp_drawable_get_buffer(layer);
+  const Babl* format = layout->format != NULL ? layout->format : gimp_drawable_get_format(layer);
+  gegl_buffer_set(buffer, GEGL_RECTANGLE(0, 0, picture->width, picture->height), 0, format,
+                  layout->pixels != NULL ? layout->pixels : picture->pixels, (gint)layout->stride);
+  g_object_unref(buffer);
+  return image;
+}
+
+gint32 file_aiff_load(const gchar* filename, GError** error) {
+  aiff_plugin* plugin = file_aiff_plugin(error);
+  if (plugin == NULL) return -1;
+
+  gimp_progress_init_printf("Opening '%s'", gimp_filename_to_utf8(filename));
+  const aiff_options options = {.progress = file_aiff_progress};
+  aiff_image picture;
+  aiff_error err;
+  if (aiff_read_file(plugin, filename, &options, &picture, &err) != 0) {
+    g_set_error(error, FILE_AIFF_ERROR, 0, "Could not open '%s': %s (%d)",
+                gimp_filename_to_utf8(filename), err.message, err.code);
+    return -1;
+  }
+
+  gint32 image = -1;
+  LayerPixels layout;
+  if (picture.width <= 0 || picture.height <= 0) {
+    g_set_error(error, FILE_AIFF_ERROR, 0, "'%s' holds a picture of no pixels (%d x %d)",
+                gimp_filename_to_utf8(filename), picture.width, picture.height);
+  } else if (layer_pixels_of(&picture, &layout, error)) {
+    image = image_of(filename, &picture, &layout);
+    g_free(layout.pixels);
+  }
+  aiff_image_free(&picture);
+  gimp_progress_update(1.0);
+  return image;
+}

@@ -1,0 +1,230 @@
+"""IFF pictures in Pillow and numpy, through the AIFF plug-in.
+
+    import aiffimage
+    aiffimage.register()
+    from PIL import Image
+    im = Image.open("pic.iff")        # also .ilbm, .lbm, .ham, .ham8, file objects
+    im.save("out.iff")                # a tiled "FOR4" "CIMG" file
+    pixels = aiffimage.read("pic.iff")  # numpy array, H x W x C
+
+Opening gives Pillow these modes:
+  "1"     black-and-white bitmaps
+  "L"     grayscale pictures
+  "P"     palette pictures, with their palette; a transparent colour is
+          im.info["transparency"]
+  "RGB"   true-colour pictures (24 planes, hold-and-modify, tiled RGB)
+  "RGBA"  pictures with an alpha channel
+16-bit pictures (tiled files of 16-bit samples) open as "RGB" or "RGBA"
+after rounding each sample to 8 bits, since Pillow has no 16-bit colour
+mode; aiffimage.read() keeps their 16 bits. im.info["dpi"] holds the
+picture's resolution.
+
+A damaged IFF file raises OSError with the plug-in's words; a file that is
+not IFF at all raises PIL.UnidentifiedImageError, as for any format Pillow
+does not know.
+
+Saving writes a tiled file of 8-bit RGB or RGBA samples; pictures of other
+modes are converted first (to RGBA when they carry transparency, else to
+RGB). The "dpi" save option, or the picture's own, sets the resolution.
+
+The pixels are decoded by the AIFF plug-in through the host library's C
+interface (libaiffhost); nothing here decodes IFF itself.
+"""
+
+import io
+import os
+import tempfile
+
+from . import _capi
+from ._capi import AiffError
+
+__all__ = ["register", "read", "AiffImageFile", "AiffError"]
+
+FORMAT = "IFF"
+EXTENSIONS = [".iff", ".ilbm", ".lbm", ".ham", ".ham8"]
+MIME_TYPE = "image/x-ilbm"
+
+_PICTURE_TYPES = (b"ILBM", b"PBM ")
+
+
+def _accept(prefix):
+    """Whether the first 16 bytes look like an IFF picture."""
+    kind, contents = prefix[0:4], prefix[8:12]
+    if kind == b"FORM":
+        return contents in _PICTURE_TYPES
+    if kind == b"FOR4":
+        return contents == b"CIMG"
+    if kind in (b"CAT ", b"LIST"):
+        return contents in _PICTURE_TYPES or (contents == b"    " and prefix[12:16] == b"FORM")
+    return False
+
+
+def _pillow():
+    from PIL import Image, ImageFile, ImagePalette
+    return Image, ImageFile, ImagePalette
+
+
+def _pillow_layout(picture):
+    """Pillow's mode and raw mode for a decoded picture, or None when Pillow
+    has no raw mode for its samples (16-bit ones, or channels beyond colour
+    and alpha such as depth): it is read again as 8-bit RGBA."""
+    if picture.mode == _capi.MODE_BITMAP:
+        return "1", "1;I"  # a set bit is black, the reverse of Pillow's "1"
+    if picture.mode == _capi.MODE_GRAYSCALE:
+        return "L", "L"
+    if picture.mode == _capi.MODE_INDEXED:
+        return "P", "P"
+    if picture.mode == _capi.MODE_RGB and picture.channels == 3:
+        return "RGB", "RGB"
+    if picture.mode == _capi.MODE_RGB and picture.channels == 4:
+        return ("RGBA", "RGBA") if picture.alpha_channel == 3 else ("RGB", "RGBX")
+    if picture.mode in (_capi.MODE_RGB, _capi.MODE_RGB16):
+        return None
+    raise AiffError("the IFF picture's mode %d with %d channels has no Pillow mode"
+                    % (picture.mode, picture.channels), -30500)
+
+
+def _define_image_file():
+    Image, ImageFile, ImagePalette = _pillow()
+
+    class AiffImageFile(ImageFile.ImageFile):
+        """An IFF picture, decoded by the AIFF plug-in when it is opened."""
+
+        format = FORMAT
+        format_description = "IFF picture (ILBM, PBM, tiled CIMG)"
+
+        def _open(self):
+            data = self.fp.read()
+            picture = _capi.read_memory(data)
+            layout = _pillow_layout(picture)
+            if layout is None:
+                had_alpha = picture.alpha_channel >= 0
+                picture = _capi.read_memory(data, rgba8=True)
+                layout = ("RGBA", "RGBA") if had_alpha else ("RGB", "RGBX")
+            mode, rawmode = layout
+
+            self._set_mode(mode)
+            self._size = (picture.width, picture.height)
+            if mode == "P":
+                self.palette = ImagePalette.raw("RGB", picture.palette)
+                if picture.transparent_index >= 0:
+                    self.info["transparency"] = picture.transparent_index
+            x_dpi, y_dpi = picture.resolution
+            if x_dpi > 0 and y_dpi > 0:
+                self.info["dpi"] = (x_dpi, y_dpi)
+
+            self._decoded = io.BytesIO(picture.pixels)
+            self.tile = [("raw", (0, 0) + self._size, 0, (rawmode, picture.stride, 1))]
+
+        def _set_mode(self, mode):
+            # Pillow 10.1 made `mode` a read-only property over `_mode`.
+            if isinstance(getattr(type(self), "mode", None), property):
+                self._mode = mode
+            else:
+                self.mode = mode
+
+        # Pillow's tile loader reads the decoded rows through these.
+        def load_read(self, size):
+            return self._decoded.read(size)
+
+        def load_seek(self, offset):
+            self._decoded.seek(offset)
+
+        def load_end(self):
+            self._decoded = io.BytesIO()
+
+    return AiffImageFile
+
+
+_image_file_class = []
+
+
+def __getattr__(name):
+    # AiffImageFile is made on first use, so importing aiffimage alone does
+    # not import Pillow (read() needs only numpy).
+    if name == "AiffImageFile":
+        if not _image_file_class:
+            _image_file_class.append(_define_image_file())
+        return _image_file_class[0]
+    raise AttributeError(name)
+
+
+def _save(im, fp, filename):
+    dpi = im.encoderinfo.get("dpi") or im.info.get("dpi") or (72.0, 72.0)
+    if im.mode not in ("RGB", "RGBA"):
+        has_transparency = "transparency" in im.info or im.mode in ("LA", "La", "PA", "RGBa")
+        im = im.convert("RGBA" if has_transparency else "RGB")
+    channels = len(im.mode)
+
+    with tempfile.TemporaryDirectory(prefix="aiffimage-") as folder:
+        path = os.path.join(folder, "picture.iff")
+        _capi.write_file(path, im.width, im.height, _capi.MODE_RGB, channels, 8, im.tobytes(),
+                         channels * im.width, alpha_channel=3 if channels == 4 else -1,
+                         resolution=(float(dpi[0]), float(dpi[1])))
+        with open(path, "rb") as written:
+            fp.write(written.read())
+
+
+def register():
+    """Registers the IFF opener and saver with Pillow: Image.open() then
+    knows IFF pictures by their first bytes, and Image.save() writes a tiled
+    IFF file for the extensions .iff .ilbm .lbm .ham .ham8 (or format="IFF")."""
+    Image, _, _ = _pillow()
+    image_file = __getattr__("AiffImageFile")
+    Image.register_open(FORMAT, image_file, _accept)
+    Image.register_save(FORMAT, _save)
+    Image.register_extensions(FORMAT, EXTENSIONS)
+    Image.register_mime(FORMAT, MIME_TYPE)
+
+
+def _wide_to_full_range(samples):
+    """16-bit host samples (0..32768) to the file's range 0..65535, the
+    mapping the writer stores; exact for every value the host can hold."""
+    import numpy
+    return ((samples.astype(numpy.uint32) * 65535 + 16384) >> 15).astype(numpy.uint16)
+
+
+def read(source):
+    """Reads an IFF picture (a path, or a binary file object) into a numpy
+    array of height x width x channels:
+
+      bitmap      uint8, 1 channel, 0 for black (a set bit) and 255 for white
+      grayscale   uint8, 1 channel
+      indexed     uint8, the palette's colours: 3 channels, or 4 when the
+                  picture has a transparent colour (alpha 0 there, else 255)
+      RGB, RGBA   uint8, 3 or 4 channels as stored
+      16-bit      uint16, 3 or 4 channels in the file's range 0..65535; the
+                  plug-in hands 16-bit samples at 15-bit precision, so a
+                  sample comes back as the nearest value of that precision
+
+    Raises OSError (AiffError) with the plug-in's words when the picture
+    cannot be read."""
+    import numpy
+
+    if isinstance(source, (str, bytes, os.PathLike)):
+        with open(source, "rb") as f:
+            data = f.read()
+    else:
+        data = source.read()
+    picture = _capi.read_memory(data)
+    h, w = picture.height, picture.width
+    rows = numpy.frombuffer(picture.pixels, dtype=numpy.uint8).reshape(h, picture.stride)
+
+    if picture.mode == _capi.MODE_BITMAP:
+        bits = numpy.unpackbits(rows, axis=1)[:, :w]
+        return ((1 - bits) * 255).astype(numpy.uint8).reshape(h, w, 1)
+    if picture.mode == _capi.MODE_GRAYSCALE:
+        return rows[:, :w].reshape(h, w, 1).copy()
+    if picture.mode == _capi.MODE_INDEXED:
+        palette = numpy.frombuffer(picture.palette, dtype=numpy.uint8).reshape(256, 3)
+        indices = rows[:, :w]
+        colours = palette[indices]
+        if picture.transparent_index < 0:
+            return colours
+        alpha = numpy.where(indices == picture.transparent_index, 0, 255).astype(numpy.uint8)
+        return numpy.dstack([colours, alpha])
+    c = picture.channels
+    if picture.mode == _capi.MODE_RGB:
+        return rows[:, :w * c].reshape(h, w, c).copy()
+    samples = numpy.frombuffer(picture.pixels, dtype=numpy.uint16).reshape(h, picture.stride // 2)
+    return _wide_to_full_range(samples[:, :w * c].reshape(h, w, c))

@@ -1,0 +1,177 @@
+"""The AIFF host library's C interface (<aiff/aiff.h>) through ctypes.
+
+Only what the package needs: open the plug-in once, read a picture from
+bytes, write a picture to a path. Failures raise AiffError with the
+library's words and result code.
+"""
+
+import ctypes
+import os
+import threading
+
+MODE_BITMAP = 0
+MODE_GRAYSCALE = 1
+MODE_INDEXED = 2
+MODE_RGB = 3
+MODE_RGB16 = 11
+
+ERR_OUT_OF_MEMORY = -108
+
+
+class AiffError(OSError):
+    """A read or write the plug-in refused, with its result code."""
+
+    def __init__(self, words, code):
+        super().__init__("%s (%d)" % (words, code))
+        self.words = words
+        self.code = code
+
+
+class Error(ctypes.Structure):
+    _fields_ = [("code", ctypes.c_int), ("message", ctypes.c_char * 256)]
+
+    def words(self):
+        return self.message.decode("utf-8", "replace")
+
+
+class Image(ctypes.Structure):
+    _fields_ = [
+        ("width", ctypes.c_int32),
+        ("height", ctypes.c_int32),
+        ("mode", ctypes.c_int32),
+        ("channels", ctypes.c_int32),
+        ("bits_per_sample", ctypes.c_int32),
+        ("alpha_channel", ctypes.c_int32),
+        ("transparent_index", ctypes.c_int32),
+        ("resolution_x", ctypes.c_double),
+        ("resolution_y", ctypes.c_double),
+        ("palette", (ctypes.c_uint8 * 3) * 256),
+        ("stride", ctypes.c_size_t),
+        ("pixels", ctypes.POINTER(ctypes.c_uint8)),
+    ]
+
+
+ProgressFn = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_int32, ctypes.c_int32)
+
+
+class Options(ctypes.Structure):
+    _fields_ = [
+        ("progress", ProgressFn),
+        ("user", ctypes.c_void_p),
+        ("max_image_bytes", ctypes.c_uint64),
+        ("rgba8", ctypes.c_int),
+    ]
+
+
+def _library_candidates():
+    """Where libaiffhost may be: $AIFF_HOST_LIBRARY, then the one installed
+    beside this package (the path the install wrote, relative to us), then
+    the dynamic loader's search by its soname."""
+    explicit = os.environ.get("AIFF_HOST_LIBRARY")
+    if explicit:
+        yield explicit
+        return
+    try:
+        from . import _install_paths
+    except ImportError:
+        _install_paths = None
+    if _install_paths is not None:
+        here = os.path.dirname(os.path.abspath(__file__))
+        yield os.path.normpath(os.path.join(here, _install_paths.HOST_LIBRARY_FROM_PACKAGE))
+        yield _install_paths.HOST_LIBRARY_SONAME
+    yield "libaiffhost.so.1"
+
+
+def _load_library():
+    tried = []
+    for candidate in _library_candidates():
+        try:
+            lib = ctypes.CDLL(candidate)
+            break
+        except OSError as e:
+            tried.append(str(e))
+    else:
+        raise AiffError("the AIFF host library could not be loaded: " + "; ".join(tried), -30500)
+
+    lib.aiff_plugin_open.restype = ctypes.c_void_p
+    lib.aiff_plugin_open.argtypes = [ctypes.c_char_p, ctypes.POINTER(Error)]
+    lib.aiff_read_memory.restype = ctypes.c_int
+    lib.aiff_read_memory.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_size_t,
+                                     ctypes.POINTER(Options), ctypes.POINTER(Image),
+                                     ctypes.POINTER(Error)]
+    lib.aiff_write_file.restype = ctypes.c_int
+    lib.aiff_write_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.POINTER(Image),
+                                    ctypes.POINTER(Options), ctypes.POINTER(Error)]
+    lib.aiff_image_free.restype = None
+    lib.aiff_image_free.argtypes = [ctypes.POINTER(Image)]
+    return lib
+
+
+_lock = threading.Lock()
+_state = {}
+
+
+def _plugin():
+    """The library and the plug-in, loaded once per process and kept."""
+    with _lock:
+        if "plugin" not in _state:
+            lib = _load_library()
+            err = Error()
+            plugin = lib.aiff_plugin_open(None, ctypes.byref(err))
+            if not plugin:
+                raise AiffError("the AIFF plug-in could not be loaded: " + err.words(), err.code)
+            _state["lib"], _state["plugin"] = lib, plugin
+        return _state["lib"], _state["plugin"]
+
+
+class Picture:
+    """A decoded picture: the record's description and its rows as bytes."""
+
+    def __init__(self, record):
+        self.width = record.width
+        self.height = record.height
+        self.mode = record.mode
+        self.channels = record.channels
+        self.bits = record.bits_per_sample
+        self.alpha_channel = record.alpha_channel
+        self.transparent_index = record.transparent_index
+        self.resolution = (record.resolution_x, record.resolution_y)
+        self.palette = bytes(bytearray(c for entry in record.palette for c in entry))
+        self.stride = record.stride
+        size = record.stride * record.height
+        self.pixels = ctypes.string_at(record.pixels, size) if size else b""
+
+
+def read_memory(data, rgba8=False):
+    """Decodes the IFF file held in `data` (bytes) into a Picture."""
+    lib, plugin = _plugin()
+    options = Options(max_image_bytes=0, rgba8=1 if rgba8 else 0)
+    record = Image()
+    err = Error()
+    if lib.aiff_read_memory(plugin, data, len(data), ctypes.byref(options), ctypes.byref(record),
+                            ctypes.byref(err)) != 0:
+        raise AiffError(err.words(), err.code)
+    try:
+        return Picture(record)
+    finally:
+        lib.aiff_image_free(ctypes.byref(record))
+
+
+def write_file(path, width, height, mode, channels, bits, pixels, stride, alpha_channel=-1,
+               transparent_index=-1, palette=None, resolution=(72.0, 72.0)):
+    """Saves rows of `pixels` (bytes, `stride` apart) as a tiled IFF file at
+    `path`; the file appears only when complete."""
+    lib, plugin = _plugin()
+    record = Image(width=width, height=height, mode=mode, channels=channels,
+                   bits_per_sample=bits, alpha_channel=alpha_channel,
+                   transparent_index=transparent_index, resolution_x=resolution[0],
+                   resolution_y=resolution[1], stride=stride)
+    if palette:
+        for i in range(min(256, len(palette) // 3)):
+            record.palette[i][0], record.palette[i][1], record.palette[i][2] = palette[3 * i:3 * i + 3]
+    buffer = ctypes.create_string_buffer(pixels, len(pixels))
+    record.pixels = ctypes.cast(buffer, ctypes.POINTER(ctypes.c_uint8))
+    err = Error()
+    if lib.aiff_write_file(plugin, os.fsencode(path), ctypes.byref(record), None,
+                           ctypes.byref(err)) != 0:
+        raise AiffError(err.words(), err.code)

@@ -1,0 +1,308 @@
+"""Test pictures of every kind the integrations open, made at test time with
+netpbm's ppmtoilbm, OpenImageIO's oiiotool and small builders, and their
+reference pixels as `iffhost read` gives them."""
+
+import os
+import shutil
+import struct
+import subprocess
+
+import numpy
+
+WIDTH, HEIGHT = 67, 45  # off the 16-pixel row grid and the 64-pixel tile grid
+
+
+def run(*command, **kwargs):
+    return subprocess.run(command, check=True, capture_output=True, timeout=120, **kwargs)
+
+
+def source_rgb(width=WIDTH, height=HEIGHT):
+    """Gradients in red and green, stripes in blue: every row and column differ."""
+    y, x = numpy.mgrid[0:height, 0:width]
+    return numpy.dstack([(x * 255 // max(width - 1, 1)), (y * 255 // max(height - 1, 1)),
+                         ((x // 5 + y // 3) % 4) * 85]).astype(numpy.uint8)
+
+
+def write_pnm(path, pixels):
+    """A PPM (3 channels) or PGM (1 channel) of 8-bit samples."""
+    h, w, c = pixels.shape
+    with open(path, "wb") as f:
+        f.write(b"%s\n%d %d\n255\n" % (b"P6" if c == 3 else b"P5", w, h))
+        f.write(pixels.tobytes())
+
+
+def write_pam(path, pixels):
+    h, w, c = pixels.shape
+    kind = {1: "GRAYSCALE", 2: "GRAYSCALE_ALPHA", 3: "RGB", 4: "RGB_ALPHA"}[c]
+    with open(path, "wb") as f:
+        f.write(("P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n"
+                 % (w, h, c, kind)).encode())
+        f.write(pixels.astype(numpy.uint8).tobytes())
+
+
+def read_pam(path):
+    """A PAM's samples as H x W x C (uint8 or uint16) and its maxval."""
+    with open(path, "rb") as f:
+        data = f.read()
+    end = data.index(b"ENDHDR\n") + len(b"ENDHDR\n")
+    fields = dict(line.split(" ", 1) for line in data[:end].decode().splitlines()[1:-1])
+    w, h, c, maxval = (int(fields[k]) for k in ("WIDTH", "HEIGHT", "DEPTH", "MAXVAL"))
+    dtype = numpy.dtype(">u2") if maxval > 255 else numpy.uint8
+    samples = numpy.frombuffer(data[end:], dtype=dtype, count=w * h * c).reshape(h, w, c)
+    return samples.astype(numpy.uint16 if maxval > 255 else numpy.uint8), maxval
+
+
+def png_as_rgba(png, work):
+    """A PNG's pixels as H x W x 4 (alpha 255 where it has none), and whether
+    its samples are 16-bit, decoded by netpbm's pngtopam."""
+    pam = os.path.join(work, os.path.basename(png) + ".pam")
+    with open(pam, "wb") as out:
+        subprocess.run(["pngtopam", "-alphapam", png], stdout=out, check=True, timeout=60)
+    samples, maxval = read_pam(pam)
+    if maxval not in (255, 65535):  # black-and-white: maxval 1
+        samples = (samples.astype(numpy.uint32) * 255 // maxval).astype(numpy.uint8)
+        maxval = 255
+    if samples.shape[2] in (1, 2):
+        samples = numpy.concatenate([samples[:, :, :1]] * 3 + [samples[:, :, 1:]], axis=2)
+    if samples.shape[2] == 3:
+        opaque = numpy.full(samples.shape[:2] + (1,), maxval, dtype=samples.dtype)
+        samples = numpy.concatenate([samples, opaque], axis=2)
+    return samples, maxval == 65535
+
+
+def host16_to_8(full):
+    """What a 16-bit sample of the file's range (as iffhost writes it) becomes
+    in an 8-bit view: back to the host range 0..32768, then rounded to 0..255."""
+    host = (full.astype(numpy.uint32) * 32768 + 32767) // 65535
+    return ((host * 255 + 16384) >> 15).astype(numpy.uint8)
+
+
+# --- builders of the kinds no peer writes --------------------------------
+
+def chunk(kind, data):
+    return kind + struct.pack(">I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def bmhd(width, height, planes, masking=0, compression=0, transparent=0):
+    return chunk(b"BMHD", struct.pack(">HHhhBBBBHBBhh", width, height, 0, 0, planes, masking,
+                                      compression, 0, transparent, 1, 1, width, height))
+
+
+def planar_rows(channels_8bit):
+    """Uncompressed ILBM rows: for each row, plane 0 (lowest bit of the first
+    channel) first, each plane row padded to 16 pixels."""
+    h, w, c = channels_8bit.shape
+    padded = (w + 15) // 16 * 16
+    out = bytearray()
+    for y in range(h):
+        for channel in range(c):
+            for bit in range(8):
+                bits = (channels_8bit[y, :, channel] >> bit) & 1
+                row = numpy.zeros(padded, dtype=numpy.uint8)
+                row[:w] = bits
+                out += numpy.packbits(row).tobytes()
+    return bytes(out)
+
+
+def ilbm_32_planes(rgba):
+    h, w, _ = rgba.shape
+    return chunk(b"FORM", b"ILBM" + bmhd(w, h, 32) + chunk(b"BODY", planar_rows(rgba)))
+
+
+def pbm_chunky(indices, palette):
+    """A "PBM " picture: one index byte a pixel, rows padded to even length."""
+    h, w = indices.shape
+    rows = b"".join(bytes(indices[y]) + (b"\0" if w % 2 else b"") for y in range(h))
+    return chunk(b"FORM", b"PBM " + bmhd(w, h, 8) + chunk(b"CMAP", bytes(palette))
+                 + chunk(b"BODY", rows))
+
+
+def with_aspect(form, x_aspect, y_aspect):
+    header = form.index(b"BMHD") + 8
+    patched = bytearray(form)
+    patched[header + 14:header + 16] = bytes([x_aspect, y_aspect])
+    return bytes(patched)
+
+
+def with_transparent_colour(form, index):
+    """The picture with "masking" 2 and `index` as its transparent colour."""
+    header = form.index(b"BMHD") + 8
+    patched = bytearray(form)
+    patched[header + 9] = 2
+    patched[header + 12:header + 14] = struct.pack(">H", index)
+    return bytes(patched)
+
+
+def tiled_with_depth(rgb, depths):
+    """A tiled file of one raw 8-bit RGB tile and its "ZBUF" depth tile
+    (oiiotool writes no depth). Tiles store their bottom row first, colour
+    in reverse channel order, depth as little-endian floats."""
+    h, w, _ = rgb.shape
+    assert w <= 64 and h <= 64
+    header = struct.pack(">IIHHIHHI", w, h, 1, 1, 1 | 4, 0, 1, 1) + bytes(8)
+    corners = struct.pack(">HHHH", 0, 0, w - 1, h - 1)
+    colour = rgb[::-1, :, ::-1].astype(numpy.uint8).tobytes()
+    depth = depths[::-1].astype("<f4").tobytes()
+    tiles = group4(b"TBMP", chunk4(b"RGBA", corners + colour) + chunk4(b"ZBUF", corners + depth))
+    return group4(b"CIMG", chunk4(b"TBHD", header) + tiles)
+
+
+def chunk4(kind, data):
+    return kind + struct.pack(">I", len(data)) + data + bytes(-len(data) % 4)
+
+
+def group4(kind, contents):
+    return chunk4(b"FOR4", kind + contents)
+
+
+def inside_cat(form):
+    return chunk(b"CAT ", b"ILBM" + form)
+
+
+# --- the set of pictures ---------------------------------------------------
+
+# name: (how it is made, the Pillow mode it opens as)
+KINDS = {
+    "indexed": "P",
+    "bitmap": "1",
+    "transparent": "P",
+    "rgb24": "RGB",
+    "masked": "P",
+    "rgb24_masked": "RGBA",
+    "ham6": "RGB",
+    "rgba32": "RGBA",
+    "pbm": "P",
+    "cat": "P",
+    "tiled_rgb8": "RGB",
+    "tiled_rgba8": "RGBA",
+    "tiled_rgb16": "RGB",
+    "tiled_rgba16": "RGBA",
+    "tiled_depth": "RGB",
+}
+
+# Pictures with a depth channel: the integrations show colour alone;
+# aiffimage.read keeps depth, as `iffhost read` to PAM does (its PNG has
+# none).
+WITH_DEPTH = {"tiled_depth"}
+
+
+def as_shown(name, pixels):
+    """A reference as the programs show it: depth is no transparency."""
+    if name not in WITH_DEPTH:
+        return pixels
+    shown = pixels.copy()
+    shown[:, :, 3] = 65535 if shown.dtype == numpy.uint16 else 255
+    return shown
+
+
+def make_pictures(work):
+    """Writes every kind into `work`; returns {name: path}."""
+    os.makedirs(work, exist_ok=True)
+    p = lambda name: os.path.join(work, name)
+    rgb = source_rgb()
+    write_pnm(p("src.ppm"), rgb)
+    pictures = {}
+
+    def ilbm(name, *options, source="src.ppm"):
+        with open(p(name + ".iff"), "wb") as out:
+            subprocess.run(["ppmtoilbm", *options, p(source)], stdout=out, check=True,
+                           stderr=subprocess.DEVNULL, timeout=60)
+        pictures[name] = p(name + ".iff")
+
+    with open(p("src16.ppm"), "wb") as out:
+        subprocess.run(["pnmquant", "16", p("src.ppm")], stdout=out, check=True,
+                       stderr=subprocess.DEVNULL, timeout=60)
+    ilbm("indexed", source="src16.ppm")
+    with open(pictures["indexed"], "rb") as f:
+        indexed_form = with_aspect(f.read(), 10, 11)  # pixels taller than wide: 72 x 65.45 dpi
+    with open(pictures["indexed"], "wb") as f:
+        f.write(indexed_form)
+    write_pnm(p("bits.pgm"), numpy.where(rgb[:, :, 2:3] > 100, 255, 0).astype(numpy.uint8))
+    run("sh", "-c", "pamthreshold -simple %s > %s" % (p("bits.pgm"), p("bits.pbm")))
+    ilbm("bitmap", source="bits.pbm")
+    # ppmtoilbm's -transparent aborts (double free) in netpbm 11: mark a
+    # colour transparent in the header of the indexed picture instead.
+    with open(p("transparent.iff"), "wb") as f:
+        f.write(with_transparent_colour(indexed_form, 3))
+    pictures["transparent"] = p("transparent.iff")
+    ilbm("rgb24", "-24force")
+    # A mask plane (a black mask pixel is opaque): transparency, as an extra
+    # clear palette entry for palette pictures and as alpha for true colour.
+    y, x = numpy.mgrid[0:HEIGHT, 0:WIDTH]
+    write_pnm(p("mask.pgm"), numpy.where((x // 7 + y // 5) % 3 == 0, 255, 0).astype(numpy.uint8)[:, :, None])
+    run("sh", "-c", "pamthreshold -simple %s | pamtopnm > %s" % (p("mask.pgm"), p("mask.pbm")))
+    ilbm("masked", "-maskfile", p("mask.pbm"), source="src16.ppm")
+    ilbm("rgb24_masked", "-24force", "-maskfile", p("mask.pbm"))
+    ilbm("ham6", "-ham6")
+
+    alpha = (numpy.arange(WIDTH)[None, :] * 3 + numpy.arange(HEIGHT)[:, None] * 5) % 256
+    rgba = numpy.dstack([rgb, alpha.astype(numpy.uint8)])
+    with open(p("rgba32.iff"), "wb") as f:
+        f.write(ilbm_32_planes(rgba))
+    pictures["rgba32"] = p("rgba32.iff")
+
+    indices = (rgb[:, :, 0] // 16 + rgb[:, :, 2] // 85 * 16).astype(numpy.uint8)
+    palette = numpy.array([[(i * 37) % 256, (i * 91) % 256, 255 - i] for i in range(256)],
+                          dtype=numpy.uint8).tobytes()
+    with open(p("pbm.lbm"), "wb") as f:
+        f.write(pbm_chunky(indices, palette))
+    pictures["pbm"] = p("pbm.lbm")
+
+    with open(p("cat.iff"), "wb") as f:
+        f.write(inside_cat(indexed_form))
+    pictures["cat"] = p("cat.iff")
+
+    write_pam(p("src_rgba.pam"), rgba)
+    run("sh", "-c", "pamtopng %s > %s" % (p("src_rgba.pam"), p("src_rgba.png")))
+    run("oiiotool", p("src.ppm"), "-o", p("tiled_rgb8.iff"))
+    run("oiiotool", p("src_rgba.png"), "-o", p("tiled_rgba8.iff"))
+    fill = "fill:topleft=0.1,0.9,0.3:topright=1,0.2,0.6:bottomleft=0,0,1:bottomright=0.7,0.5,0"
+    run("oiiotool", "--pattern", fill, "100x70", "3", "-d", "uint16", "-o", p("tiled_rgb16.iff"))
+    fill4 = "fill:top=0.2,0.8,0.4,1:bottom=0.9,0.1,0.6,0.25"
+    # Raw tiles: this oiiotool swaps the bytes of 16-bit alpha in coded ones.
+    run("oiiotool", "--pattern", fill4, "70x66", "4", "-d", "uint16", "--compression", "none",
+        "-o", p("tiled_rgba16.iff"))
+    for name in ("tiled_rgb8", "tiled_rgba8", "tiled_rgb16", "tiled_rgba16"):
+        pictures[name] = p(name + ".iff")
+    y, x = numpy.mgrid[0:30, 0:40]
+    with open(p("tiled_depth.iff"), "wb") as f:
+        f.write(tiled_with_depth(rgb[:30, :40], (x * 0.5 + y * 2.0 + 10.0).astype(numpy.float32)))
+    pictures["tiled_depth"] = p("tiled_depth.iff")
+    assert set(pictures) == set(KINDS)
+    return pictures
+
+
+def reference(iffhost, picture, work):
+    """`iffhost read`'s pixels of `picture` as H x W x 4, 16-bit pictures in
+    the file's range 0..65535, and whether they are 16-bit."""
+    png = os.path.join(work, os.path.basename(picture) + ".ref.png")
+    run(iffhost, "--quiet", "read", picture, png)
+    return png_as_rgba(png, work)
+
+
+def reference_pam(iffhost, picture, work):
+    """`iffhost read`'s PAM of `picture`: every channel it delivers."""
+    pam = os.path.join(work, os.path.basename(picture) + ".ref.pam")
+    run(iffhost, "--quiet", "read", picture, pam)
+    return read_pam(pam)[0]
+
+
+def damaged_copies(picture, work):
+    """{name: path} of broken forms of one good ILBM."""
+    with open(picture, "rb") as f:
+        good = f.read()
+    body = good.index(b"BODY")
+    cases = {
+        "cut_in_body": good[:body + 8 + 20],           # the file ends inside the pixels
+        "bad_header": good[:12] + b"BMHD" + b"\xff" * 24,  # a header chunk of nonsense
+    }
+    paths = {}
+    for name, data in cases.items():
+        paths[name] = os.path.join(work, "damaged_" + name + ".iff")
+        with open(paths[name], "wb") as f:
+            f.write(data)
+    return paths
+
+
+def have(*programs):
+    return all(shutil.which(program) for program in programs)

@@ -1,0 +1,141 @@
+"""The Pillow package `aiffimage` with Debian's Pillow and numpy, against
+`iffhost read`."""
+
+import io
+import os
+
+import numpy
+import pytest
+
+import conftest
+import pictures
+
+PIL = pytest.importorskip("PIL")
+from PIL import Image, UnidentifiedImageError  # noqa: E402
+
+
+@pytest.fixture(scope="module")
+def aiffimage():
+    assert conftest.PACKAGE, "aiffimage is not installed"
+    import aiffimage as package
+    assert os.path.realpath(package.__file__) == os.path.realpath(conftest.PACKAGE)
+    package.register()
+    return package
+
+
+def rgba_of(im):
+    return numpy.asarray(im.convert("RGBA"))
+
+
+@pytest.mark.parametrize("kind", sorted(pictures.KINDS))
+def test_every_kind_opens_in_its_mode_with_the_pixels_iffhost_reads(kind, aiffimage, picture_files,
+                                                                     references_8bit):
+    with Image.open(picture_files[kind]) as im:
+        assert im.format == "IFF"
+        assert im.mode == pictures.KINDS[kind]
+        numpy.testing.assert_array_equal(rgba_of(im), references_8bit[kind])
+    # The same from a file object Pillow did not open itself.
+    with open(picture_files[kind], "rb") as f:
+        with Image.open(io.BytesIO(f.read())) as im:
+            numpy.testing.assert_array_equal(rgba_of(im), references_8bit[kind])
+
+
+def test_palette_pictures_keep_their_palette_and_transparent_colour(aiffimage, picture_files):
+    with Image.open(picture_files["transparent"]) as im:
+        assert im.info["transparency"] == 3
+        palette = im.getpalette()
+        # The transparent pixels are those of index 3, whatever colour entry 3 holds.
+        indices = numpy.asarray(im)
+        alpha = rgba_of(im)[:, :, 3]
+        numpy.testing.assert_array_equal(alpha == 0, indices == 3)
+        assert len(palette) >= 16 * 3
+    with Image.open(picture_files["indexed"]) as im:
+        assert "transparency" not in im.info
+
+
+def test_resolution_is_info_dpi(aiffimage, picture_files, iffhost):
+    with Image.open(picture_files["indexed"]) as im:
+        expected = conftest.iffhost_resolution(iffhost, picture_files["indexed"])
+        assert im.info["dpi"] == pytest.approx(expected, abs=1e-3)
+        assert im.info["dpi"][0] != im.info["dpi"][1]
+
+
+@pytest.mark.parametrize("kind", sorted(pictures.KINDS))
+def test_read_gives_numpy_arrays_in_the_files_range(kind, aiffimage, picture_files, references,
+                                                    iffhost, work):
+    expected, wide = references[kind]
+    if kind in pictures.WITH_DEPTH:
+        expected = pictures.reference_pam(iffhost, picture_files[kind], work)
+    got = aiffimage.read(picture_files[kind])
+    assert got.dtype == (numpy.uint16 if wide else numpy.uint8)
+    c = got.shape[2]
+    if c == 1:  # bitmap: gray 0 or 255
+        numpy.testing.assert_array_equal(got[:, :, 0], expected[:, :, 0])
+    elif c == 3:
+        numpy.testing.assert_array_equal(got, expected[:, :, :3])
+        assert (expected[:, :, 3] == (65535 if wide else 255)).all()
+    else:
+        numpy.testing.assert_array_equal(got, expected)
+    with open(picture_files[kind], "rb") as f:
+        numpy.testing.assert_array_equal(aiffimage.read(f), got)
+
+
+@pytest.mark.parametrize("case", ["cut_in_body", "bad_header"])
+def test_a_damaged_file_raises_oserror_in_the_plugins_words(case, aiffimage, damaged, iffhost, work):
+    with pytest.raises(OSError) as raised:
+        Image.open(damaged[case]).load()
+    assert not isinstance(raised.value, UnidentifiedImageError)
+    assert str(raised.value) == conftest.iffhost_failure(iffhost, damaged[case], work)
+    with pytest.raises(aiffimage.AiffError):
+        aiffimage.read(damaged[case])
+
+
+@pytest.mark.parametrize("data", [b"\x89PNG\r\n\x1a\n" + b"\0" * 40, b"FORM\0\0\0\x0c8SVXVHDR",
+                                  b"plain text, not a picture"])
+def test_a_file_that_is_not_an_iff_picture_is_unidentified(data, aiffimage):
+    with pytest.raises(UnidentifiedImageError):
+        Image.open(io.BytesIO(data))
+
+
+def documents():
+    """Pillow images of every mode a user may save, from the test picture."""
+    rgb = Image.fromarray(pictures.source_rgb(), "RGB")
+    alpha = Image.fromarray((numpy.arange(pictures.WIDTH * pictures.HEIGHT, dtype=numpy.uint32)
+                             .reshape(pictures.HEIGHT, pictures.WIDTH) * 7 % 256).astype(numpy.uint8))
+    rgba = rgb.copy()
+    rgba.putalpha(alpha)
+    palette = rgb.quantize(12)
+    palette.info["transparency"] = 5
+    return {"RGB": rgb, "RGBA": rgba, "L": rgb.convert("L"), "1": rgb.convert("1"),
+            "P": palette, "LA": rgba.convert("LA")}
+
+
+@pytest.mark.parametrize("mode", ["RGB", "RGBA", "L", "1", "P", "LA"])
+def test_save_writes_a_tiled_file_that_reopens(mode, aiffimage, iffhost, work):
+    document = documents()[mode]
+    path = os.path.join(work, "saved_%s.iff" % mode)
+    document.save(path, dpi=(150, 150))
+    with open(path, "rb") as f:
+        assert f.read(12)[8:12] == b"CIMG"
+    expected = rgba_of(document)
+    reference, wide = pictures.reference(iffhost, path, work)
+    assert not wide
+    numpy.testing.assert_array_equal(reference, expected)
+    with Image.open(path) as reopened:
+        assert reopened.mode == ("RGBA" if (expected[:, :, 3] != 255).any() else "RGB")
+        numpy.testing.assert_array_equal(rgba_of(reopened), expected)
+
+
+def test_save_to_a_file_object(aiffimage):
+    out = io.BytesIO()
+    documents()["RGBA"].save(out, format="IFF")
+    out.seek(0)
+    with Image.open(out) as reopened:
+        numpy.testing.assert_array_equal(rgba_of(reopened), rgba_of(documents()["RGBA"]))
+
+
+def test_a_failed_save_leaves_no_file(aiffimage, work):
+    path = os.path.join(work, "empty.iff")
+    with pytest.raises(OSError):
+        Image.new("RGB", (0, 0)).save(path)
+    assert not os.path.exists(path)
