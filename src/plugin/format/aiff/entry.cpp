@@ -123,10 +123,7 @@ void dispatchSelector(int16_t selector, FormatParams* params, PluginGlobals* glo
 
 void releaseAll(PluginGlobals* globals) {
   FormatParams* params = globals->params;
-  releaseHostBuffer(params->bufferSuite, &globals->pixelRowsBuf);
-  releaseHostBuffer(params->bufferSuite, &globals->planeRowsBuf);
-  releaseHostBuffer(params->bufferSuite, &globals->packedRowsBuf);
-  releaseHostBuffer(params->bufferSuite, &globals->hamRowBuf);
+  releaseRowBuffers(globals);
   disposeHandle(params->handleSuite, params->persistentInfo);
   params->persistentInfo = nullptr;
 }

@@ -236,14 +236,6 @@ void takeRowBuffers(PluginGlobals* globals, const HeaderInfo* header) {
   params->pixelData = bitmap ? globals->planeRowsBuf.address : globals->pixelRowsBuf.address;
 }
 
-void releaseRowBuffers(PluginGlobals* globals) {
-  const BufferSuite* suite = globals->params->bufferSuite;
-  releaseHostBuffer(suite, &globals->pixelRowsBuf);
-  releaseHostBuffer(suite, &globals->planeRowsBuf);
-  releaseHostBuffer(suite, &globals->packedRowsBuf);
-  releaseHostBuffer(suite, &globals->hamRowBuf);
-}
-
 }  // namespace
 
 void startRead(PluginGlobals* globals) {

@@ -95,7 +95,6 @@ struct PluginGlobals {
   uint8_t hasDisplayMode;    // a "CAMG" came before the data chunk
   uint8_t trueColorMap;      // "BMHD" pad byte bit 7: colour map is 8-bit
   uint8_t isChunky;          // a "PBM " form: one byte per pixel
-  uint8_t unusedFlag;
   uint16_t transparentColor; // "BMHD" transparent colour
 };
 

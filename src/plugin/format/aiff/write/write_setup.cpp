@@ -171,14 +171,6 @@ int16_t rowsPerChunkOf(const FormatParams* params, const PluginGlobals* globals,
   return static_cast<int16_t>(rows);  // at most the height, which is int16
 }
 
-void releaseRowBuffers(PluginGlobals* globals) {
-  const BufferSuite* suite = globals->params->bufferSuite;
-  releaseHostBuffer(suite, &globals->pixelRowsBuf);
-  releaseHostBuffer(suite, &globals->planeRowsBuf);
-  releaseHostBuffer(suite, &globals->packedRowsBuf);
-  releaseHostBuffer(suite, &globals->hamRowBuf);
-}
-
 // Takes and locks one row buffer; the host's code, or errOutOfMemory when
 // the lock fails.
 int16_t reserveRowBuffer(const BufferSuite* suite, uint64_t size, HostBuffer* buffer) {
