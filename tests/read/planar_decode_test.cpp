@@ -33,6 +33,15 @@ uint8_t noise(uint32_t& s) {
   return uint8_t(s >> 24);
 }
 
+// The path a read on this machine takes.
+void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width, int16_t planeCount,
+                    uint32_t planeRowBytes) {
+  if (hasWideVectors())
+    planarToChunkyWide_noCpuCheck(source, destination, width, planeCount, planeRowBytes);
+  else
+    planarToChunkyNarrow(source, destination, width, planeCount, planeRowBytes);
+}
+
 // Runs both conversions on the same planes and compares every byte written,
 // and that nothing past width x bytesPerPixel is touched.
 void expectSameAsReference(const Bytes& planes, int width, int planeCount, uint32_t rowBytes) {
@@ -357,12 +366,30 @@ TEST(DecodeSteps, FileEndingInsideARawBody) {
   EXPECT_EQ(d.rows[31], 0);
 }
 
-TEST(DecodeSteps, SeekFailureIsReportedAndTheStepGoesOn) {
+// A failed seek reads nothing from wherever the file stands: the step's rows
+// are colour 0, the file stays where it was, and the row still counts.
+TEST(DecodeSteps, SeekFailureIsReportedAndNothingIsRead) {
   Harness h;
   ASSERT_EQ(h.start(onePlaneFile(16, 1, Bytes{0x01, 0xFF, 0x00}, true)), 0);
+  const off_t before = lseek(h.file().fd(), 0, SEEK_CUR);
   h.globals.bodyOffset = 0x80000000u;  // not a position the file can take
   EXPECT_EQ(h.step(), errSeekFailed);
   EXPECT_EQ(h.globals.rowsDone, 1);
+  EXPECT_EQ(lseek(h.file().fd(), 0, SEEK_CUR), before);
+  const uint8_t* row = static_cast<const uint8_t*>(h.block());
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(row[x], 0) << x;
+}
+
+// A step that starts past the end of the body fetches nothing of the chunk
+// after it, however the end is counted.
+TEST(DecodeSteps, PackedStepPastTheBodyEndFetchesNothing) {
+  Harness h;
+  Bytes after = chunk("ANNO", Bytes{0x01, 0xFF, 0x00, 0x00});  // packets that would decode
+  ASSERT_EQ(h.start(onePlaneFile(16, 1, Bytes{0x01, 0xFF, 0x00, 0x80}, true, after)), 0);
+  h.globals.bodyOffset = h.header()->dataOffset + h.header()->dataSize + 8;
+  EXPECT_EQ(h.step(), errBadParameters);
+  const uint8_t* row = static_cast<const uint8_t*>(h.block());
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(row[x], 0) << x;
 }
 
 TEST(DecodeSteps, CancellingStopsBeforeTheRow) {

@@ -29,10 +29,13 @@ struct NamedConversion {
   const char* name;
   Conversion convert;
 };
-// The widest path the machine has, the 128-bit one, and the table.
-const NamedConversion kConversions[] = {{"planarToChunky", planarToChunky},
-                                        {"planarToChunkyNarrow", planarToChunkyNarrow},
-                                        {"planarToChunkyByTable", planarToChunkyByTable}};
+// The 256-bit path where the machine has it, the 128-bit one, and the table.
+std::vector<NamedConversion> conversions() {
+  std::vector<NamedConversion> all = {{"planarToChunkyNarrow", planarToChunkyNarrow},
+                                      {"planarToChunkyByTable", planarToChunkyByTable}};
+  if (hasWideVectors()) all.push_back({"planarToChunkyWide_noCpuCheck", planarToChunkyWide_noCpuCheck});
+  return all;
+}
 
 // Both conversions on planes that hold exactly planeCount rows (so ASan sees
 // a read past them) into a row with guard bytes after it.
@@ -40,7 +43,7 @@ void expectBothMatchBitByBit(const Bytes& planes, int width, int planeCount, uin
   size_t n = size_t(width) * size_t((planeCount + 7) / 8);
   Bytes expected(n + 16, 0xEE);
   planarToChunkyBitByBit(planes.data(), expected.data(), width, planeCount, rowBytes);
-  for (const NamedConversion& c : kConversions) {
+  for (const NamedConversion& c : conversions()) {
     SCOPED_TRACE(c.name);
     Bytes out(n + 16, 0xEE);
     c.convert(planes.data(), out.data(), int16_t(width), int16_t(planeCount), rowBytes);

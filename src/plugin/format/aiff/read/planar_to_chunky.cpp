@@ -385,21 +385,15 @@ AIFF_AVX2 int32_t wideBlocks(const uint8_t* source, uint8_t* destination, int32_
   return blocks * kWideBlockPixels;
 }
 
-bool hasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
 #endif  // AIFF_HAVE_AVX2_PATH
 
-// The 128-bit path for a whole row; with `wide`, 256-bit blocks first
-// where the processor has them.
+// The 128-bit path for a whole row; with `wide`, 256-bit blocks first.
 template <int BytesPerPixel>
 void planarToChunkyOfSize(const uint8_t* source, uint8_t* destination, int32_t width, int32_t planeCount,
                           uint32_t planeRowBytes, bool wide) {
   int32_t done = 0;
 #if defined(AIFF_HAVE_AVX2_PATH)
-  if (wide && hasAvx2()) done = wideBlocks<BytesPerPixel>(source, destination, width, planeCount, planeRowBytes);
+  if (wide) done = wideBlocks<BytesPerPixel>(source, destination, width, planeCount, planeRowBytes);
 #else
   (void)wide;
 #endif
@@ -409,6 +403,15 @@ void planarToChunkyOfSize(const uint8_t* source, uint8_t* destination, int32_t w
 }
 
 }  // namespace
+
+bool hasWideVectors() {
+#if defined(AIFF_HAVE_AVX2_PATH)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 void planarToChunkyByTable(const uint8_t* source, uint8_t* destination, int16_t width,
                            int16_t planeCount, uint32_t planeRowBytes) {
@@ -441,8 +444,8 @@ void planarToChunkyBy(const uint8_t* source, uint8_t* destination, int16_t width
 
 }  // namespace
 
-void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width,
-                    int16_t planeCount, uint32_t planeRowBytes) {
+void planarToChunkyWide_noCpuCheck(const uint8_t* source, uint8_t* destination, int16_t width,
+                                   int16_t planeCount, uint32_t planeRowBytes) {
   planarToChunkyBy(source, destination, width, planeCount, planeRowBytes, true);
 }
 

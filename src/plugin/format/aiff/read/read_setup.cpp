@@ -30,6 +30,7 @@
 #include "header_scan.h"
 #include "palette.h"
 #include "palette_remap.h"
+#include "planar_to_chunky.h"
 
 namespace {
 
@@ -42,13 +43,15 @@ constexpr uint32_t kLargestSide = 32767;
 bool isPaletteOnly(const HeaderInfo* header) { return header->planeCount <= 8; }
 
 // The file's colour map into the host's palette. Returns the colour count,
-// 0 when the picture has no map or the map could not be read.
+// 0 when the picture has no map or the map could not be read: a failed seek
+// leaves its own code, a map that does not read errCannotRead.
 uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header) {
   if (header->paletteOffset == 0) return 0;
   FormatParams* params = globals->params;
   uint8_t table[kColorTableBytes];
   globals->result = setFilePosition(params->fileRef, kSeekFromStart,
                                     static_cast<int32_t>(header->paletteOffset));
+  if (globals->result != 0) return 0;
   uint16_t count = readPalette(globals, table);
   if (count == 0) globals->result = errCannotRead;
   if (globals->result != 0 || !isPaletteOnly(header)) return count;
@@ -245,6 +248,7 @@ void startRead(PluginGlobals* globals) {
   if (scanHeader(globals) != 0) return;
   HeaderInfo* header = headerInfoOf(globals);
 
+  globals->wideVectors = hasWideVectors() ? 1 : 0;
   uint16_t colorCount = loadPalette(globals, header);
   globals->planesPerRow =
       globals->isChunky ? 1
