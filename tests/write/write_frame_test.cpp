@@ -8,6 +8,7 @@
 #include "shell/file_io.h"
 #include "write/temp_files.h"
 #include "write/write_call.h"
+#include "write/file_frame.h"
 #include "write/write_setup.h"
 #include "write/written_file.h"
 

@@ -25,6 +25,7 @@
 #include "read/read_setup.h"
 #include "read/tiled_reader.h"
 #include "write/tile_writer.h"
+#include "write/file_frame.h"
 #include "write/write_setup.h"
 
 namespace {
