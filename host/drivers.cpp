@@ -2,6 +2,8 @@
 #include "host.h"
 #include "host_file.h"
 
+#include <memory>
+
 namespace aiffhost {
 
 namespace {
@@ -156,21 +158,39 @@ bool documentFits(const Image& image, std::string& error) {
   return false;
 }
 
+// The check a host makes before it offers a document, then the host it sets
+// up for it: the faults, and the document filled from in place. Null, with
+// the refusal in t, for a document that does not fit.
+std::unique_ptr<Host> hostForDocument(FilterMainProc entry, const Image& image, const Faults& faults,
+                                      Tracker& t) {
+  std::string error;
+  if (!documentFits(image, error)) {
+    t.hostStop(-1, kResultBadParameters, error);
+    return nullptr;
+  }
+  auto host = std::make_unique<Host>(entry);
+  host->faults = faults;
+  host->document = &image;
+  return host;
+}
+
+// The outcome of a host set up by hostForDocument; the document stays the
+// caller's.
+void collectDocumentHost(Host& host, WriteOutcome& out) {
+  host.document = nullptr;
+  collect(host, out);
+}
+
 }  // namespace
 
 WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef,
                        const WriteOptions& options) {
   WriteOutcome out;
   Tracker t{out};
-  std::string error;
-  if (!documentFits(image, error)) {
-    t.hostStop(-1, kResultBadParameters, error);
-    return out;
-  }
-  Host host(entry);
-  host.faults = options.faults;
+  std::unique_ptr<Host> owned = hostForDocument(entry, image, options.faults, t);
+  if (!owned) return out;
+  Host& host = *owned;
   host.onProgress = options.onProgress;
-  host.document = &image;  // filled from in place, not copied
   host.setFileRef(fileRef);
 
   bool ok = true;
@@ -197,8 +217,7 @@ WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef
     t.check(kWrite.finish, host.call(kWrite.finish));
     host.checkNothingHeld(kWrite.finishName);
   }
-  host.document = nullptr;  // the document is the caller's
-  collect(host, out);
+  collectDocumentHost(host, out);
   return out;
 }
 
@@ -220,17 +239,10 @@ WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::stri
 WriteOutcome estimateOnly(FilterMainProc entry, const Image& image, const WriteOptions& options) {
   WriteOutcome out;
   Tracker t{out};
-  std::string error;
-  if (!documentFits(image, error)) {
-    t.hostStop(-1, kResultBadParameters, error);
-    return out;
-  }
-  Host host(entry);
-  host.faults = options.faults;
-  host.document = &image;
-  runPass(host, t, kEstimate, &out);
-  host.document = nullptr;
-  collect(host, out);
+  std::unique_ptr<Host> host = hostForDocument(entry, image, options.faults, t);
+  if (!host) return out;
+  runPass(*host, t, kEstimate, &out);
+  collectDocumentHost(*host, out);
   return out;
 }
 

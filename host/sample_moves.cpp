@@ -41,23 +41,6 @@ void permuteScalar(const uint8_t* from, uint32_t count, uint8_t* to, const uint3
     for (uint32_t k = 0; k < C; ++k) std::memcpy(to + k * N, from + source[k] * N, N);
 }
 
-template <size_t N>
-void gatherScalarOf(uint32_t channels, const uint8_t* row, uint32_t from, uint32_t count,
-                    uint8_t* const* planes) {
-  if (channels == 3)
-    gatherScalar<N, 3>(row, from, count, planes);
-  else
-    gatherScalar<N, 4>(row, from, count, planes);
-}
-
-template <size_t N>
-void scatterScalarOf(uint32_t channels, const uint8_t* const* planes, uint32_t from, uint32_t count,
-                     uint8_t* row) {
-  if (channels == 3)
-    scatterScalar<N, 3>(planes, from, count, row);
-  else
-    scatterScalar<N, 4>(planes, from, count, row);
-}
 
 // ---- SSE2 loops; they return how many pixels they did
 
@@ -214,6 +197,48 @@ uint32_t scatter16x4Vector(const uint8_t* const* planes, uint32_t count, uint8_t
 }
 #endif
 
+// ---- one table: the loops of each sample size and channel count
+
+using GatherLoop = void (*)(const uint8_t* row, uint32_t from, uint32_t count, uint8_t* const* planes);
+using ScatterLoop = void (*)(const uint8_t* const* planes, uint32_t from, uint32_t count, uint8_t* row);
+using PermuteLoop = void (*)(const uint8_t* from, uint32_t count, uint8_t* to, const uint32_t* take);
+using GatherVector = uint32_t (*)(const uint8_t* row, uint32_t count, uint8_t* const* planes);
+using ScatterVector = uint32_t (*)(const uint8_t* const* planes, uint32_t count, uint8_t* row);
+
+// The moves of one layout: the scalar loops, and the vector loops that go
+// first and return how many pixels they moved (null without SSE2).
+struct Moves {
+  GatherLoop gather;
+  ScatterLoop scatter;
+  PermuteLoop permute;
+  GatherVector gatherVector;
+  ScatterVector scatterVector;
+};
+
+template <size_t N, uint32_t C>
+constexpr Moves movesOf() {
+  Moves m = {gatherScalar<N, C>, scatterScalar<N, C>, permuteScalar<N, C>, nullptr, nullptr};
+#if defined(__SSE2__)
+  if constexpr (C == 4) {
+    m.gatherVector = N == 1 ? gather8x4Vector : gather16x4Vector;
+    m.scatterVector = N == 1 ? scatter8x4Vector : scatter16x4Vector;
+  } else {
+    m.gatherVector = gather3Vector<static_cast<int>(8 * N)>;
+    m.scatterVector = scatter3Vector<static_cast<int>(8 * N)>;
+  }
+#endif
+  return m;
+}
+
+// [sample bytes - 1][channels - 3]
+constexpr Moves kMoves[2][2] = {{movesOf<1, 3>(), movesOf<1, 4>()},
+                                {movesOf<2, 3>(), movesOf<2, 4>()}};
+
+// The moves of a layout rowMovesServe accepts.
+const Moves& movesFor(size_t sampleBytes, uint32_t channels) {
+  return kMoves[sampleBytes - 1][channels - 3];
+}
+
 }  // namespace
 
 bool rowMovesServe(size_t sampleBytes, uint32_t channels) {
@@ -222,63 +247,31 @@ bool rowMovesServe(size_t sampleBytes, uint32_t channels) {
 
 void gatherPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,
                         uint8_t* const* planes) {
-  if (sampleBytes == 1)
-    gatherScalarOf<1>(channels, row, 0, count, planes);
-  else
-    gatherScalarOf<2>(channels, row, 0, count, planes);
+  movesFor(sampleBytes, channels).gather(row, 0, count, planes);
 }
 
 void scatterPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes,
                          uint32_t count, uint8_t* row) {
-  if (sampleBytes == 1)
-    scatterScalarOf<1>(channels, planes, 0, count, row);
-  else
-    scatterScalarOf<2>(channels, planes, 0, count, row);
+  movesFor(sampleBytes, channels).scatter(planes, 0, count, row);
 }
 
 void gatherPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,
                   uint8_t* const* planes) {
-  uint32_t done = 0;
-#if defined(__SSE2__)
-  if (channels == 4)
-    done = sampleBytes == 1 ? gather8x4Vector(row, count, planes) : gather16x4Vector(row, count, planes);
-  else
-    done = sampleBytes == 1 ? gather3Vector<8>(row, count, planes) : gather3Vector<16>(row, count, planes);
-#endif
-  if (sampleBytes == 1)
-    gatherScalarOf<1>(channels, row, done, count, planes);
-  else
-    gatherScalarOf<2>(channels, row, done, count, planes);
+  const Moves& m = movesFor(sampleBytes, channels);
+  const uint32_t done = m.gatherVector ? m.gatherVector(row, count, planes) : 0;
+  m.gather(row, done, count, planes);
 }
 
 void scatterPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes, uint32_t count,
                    uint8_t* row) {
-  uint32_t done = 0;
-#if defined(__SSE2__)
-  if (channels == 4)
-    done = sampleBytes == 1 ? scatter8x4Vector(planes, count, row) : scatter16x4Vector(planes, count, row);
-  else
-    done = sampleBytes == 1 ? scatter3Vector<8>(planes, count, row) : scatter3Vector<16>(planes, count, row);
-#endif
-  if (sampleBytes == 1)
-    scatterScalarOf<1>(channels, planes, done, count, row);
-  else
-    scatterScalarOf<2>(channels, planes, done, count, row);
+  const Moves& m = movesFor(sampleBytes, channels);
+  const uint32_t done = m.scatterVector ? m.scatterVector(planes, count, row) : 0;
+  m.scatter(planes, done, count, row);
 }
 
 void permutePixels(size_t sampleBytes, uint32_t channels, const uint8_t* from, uint32_t count,
                    uint8_t* to, const uint32_t* take) {
-  if (sampleBytes == 1) {
-    if (channels == 3)
-      permuteScalar<1, 3>(from, count, to, take);
-    else
-      permuteScalar<1, 4>(from, count, to, take);
-  } else {
-    if (channels == 3)
-      permuteScalar<2, 3>(from, count, to, take);
-    else
-      permuteScalar<2, 4>(from, count, to, take);
-  }
+  movesFor(sampleBytes, channels).permute(from, count, to, take);
 }
 
 }  // namespace aiffhost
