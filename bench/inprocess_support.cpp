@@ -408,14 +408,14 @@ bool readPam(const std::string& path, aiffhost::Image& out, std::string& error) 
 StreamOutcome readToSink(FilterMainProc entry, const std::string& path) {
   StreamOutcome out;
   std::string error;
-  const int32_t fileRef = aiffhost::openFileForRead(path, error);
-  if (fileRef == aiffhost::kNoFile) {
+  const aiffhost::HostFile file = aiffhost::openFileForRead(path, error);
+  if (!file.isOpen()) {
     hostStop(out, -1, aiffhost::kResultIO, error);
     return out;
   }
   {
     aiffhost::Host host(entry);
-    host.setFileRef(fileRef);
+    host.setFileRef(file.ref());
     host.prepareRead(aiffhost::ReadOptions{}.hostModes, -1);
     host.params().exchangePixels = &sinkExchange;
     stream = {};
@@ -435,7 +435,6 @@ StreamOutcome readToSink(FilterMainProc entry, const std::string& path) {
     check(out, kRead[kFinish], host.call(kRead[kFinish]));
     finishOutcome(host, out, "ReadFinish");
   }
-  aiffhost::closeFile(fileRef);
   return out;
 }
 
@@ -443,14 +442,14 @@ StreamOutcome writeFromSource(FilterMainProc entry, const aiffhost::Image& geome
                               const std::string& path) {
   StreamOutcome out;
   std::string error;
-  const int32_t fileRef = aiffhost::openFileForWrite(path, error);
-  if (fileRef == aiffhost::kNoFile) {
+  const aiffhost::HostFile file = aiffhost::openFileForWrite(path, error);
+  if (!file.isOpen()) {
     hostStop(out, -1, aiffhost::kResultIO, error);
     return out;
   }
   {
     aiffhost::Host host(entry);
-    host.setFileRef(fileRef);
+    host.setFileRef(file.ref());
     host.image = geometry;
     host.image.pixels.clear();
     host.params().exchangePixels = &sourceExchange;
@@ -470,7 +469,6 @@ StreamOutcome writeFromSource(FilterMainProc entry, const aiffhost::Image& geome
     }
     finishOutcome(host, out, "WriteFinish");
   }
-  aiffhost::closeFile(fileRef);
   return out;
 }
 

@@ -128,16 +128,14 @@ Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& optio
 
 Outcome readPath(FilterMainProc entry, const std::string& path, const ReadOptions& options) {
   std::string error;
-  const int32_t fileRef = openFileForRead(path, error);
-  if (fileRef == kNoFile) {
+  const HostFile file = openFileForRead(path, error);
+  if (!file.isOpen()) {
     Outcome out;
     out.result = kResultIO;
     out.hostError = error;
     return out;
   }
-  Outcome out = readFile(entry, fileRef, options);
-  closeFile(fileRef);
-  return out;
+  return readFile(entry, file.ref(), options);
 }
 
 namespace {
@@ -224,16 +222,14 @@ WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef
 WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::string& path,
                        const WriteOptions& options) {
   std::string error;
-  const int32_t fileRef = openFileForWrite(path, error);
-  if (fileRef == kNoFile) {
+  const HostFile file = openFileForWrite(path, error);
+  if (!file.isOpen()) {
     WriteOutcome out;
     out.result = kResultIO;
     out.hostError = error;
     return out;
   }
-  WriteOutcome out = writeFile(entry, image, fileRef, options);
-  closeFile(fileRef);
-  return out;
+  return writeFile(entry, image, file.ref(), options);
 }
 
 WriteOutcome estimateOnly(FilterMainProc entry, const Image& image, const WriteOptions& options) {

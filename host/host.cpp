@@ -107,7 +107,7 @@ struct HostCallbacks {
 
 Host::Host(FilterMainProc entry)
     : entry_(entry), block_(kBlockBytes, 0), params_(reinterpret_cast<FormatParams*>(block_.data())),
-      state_(new State(ledger, faults, bufferLimit)) {
+      state_(std::make_unique<State>(ledger, faults, bufferLimit)) {
   bufferSuite_.version = 2;
   bufferSuite_.entryCount = 8;
   bufferSuite_.entry0 = &HostCallbacks::bufferUnused<0>;
@@ -135,7 +135,7 @@ Host::Host(FilterMainProc entry)
   for (int i = 0; i < kChannelMapEntries; ++i) p.channelMap[i] = static_cast<int16_t>(i);
 }
 
-Host::~Host() { delete state_; }
+Host::~Host() = default;
 
 Host* Host::current() { return currentHost; }
 

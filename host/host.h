@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -192,7 +193,7 @@ class Host {
   HandleSuite handleSuite_{};
   int16_t selector_ = -1;  // the selector of the call in progress
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 // --- drivers -----------------------------------------------------------

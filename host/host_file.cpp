@@ -47,12 +47,12 @@ int32_t open(const std::string& path, DWORD access, DWORD disposition, std::stri
 
 }  // namespace
 
-int32_t openFileForRead(const std::string& path, std::string& error) {
-  return open(path, GENERIC_READ, OPEN_EXISTING, error);
+HostFile openFileForRead(const std::string& path, std::string& error) {
+  return HostFile(open(path, GENERIC_READ, OPEN_EXISTING, error));
 }
 
-int32_t openFileForWrite(const std::string& path, std::string& error) {
-  return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, error);
+HostFile openFileForWrite(const std::string& path, std::string& error) {
+  return HostFile(open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, error));
 }
 
 void closeFile(int32_t fileRef) {
@@ -61,16 +61,16 @@ void closeFile(int32_t fileRef) {
 
 #else
 
-int32_t openFileForRead(const std::string& path, std::string& error) {
+HostFile openFileForRead(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) error = std::string("cannot open: ") + std::strerror(errno);
-  return fd < 0 ? kNoFile : fd;
+  return HostFile(fd < 0 ? kNoFile : fd);
 }
 
-int32_t openFileForWrite(const std::string& path, std::string& error) {
+HostFile openFileForWrite(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) error = std::string("cannot create: ") + std::strerror(errno);
-  return fd < 0 ? kNoFile : fd;
+  return HostFile(fd < 0 ? kNoFile : fd);
 }
 
 void closeFile(int32_t fileRef) {

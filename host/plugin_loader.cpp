@@ -15,6 +15,8 @@
 #include "elf_section.h"
 #endif
 
+#include <utility>
+
 namespace aiffhost {
 
 namespace {
@@ -182,9 +184,29 @@ bool loadPlugin(const std::string& path, LoadedPlugin& out, std::string& error) 
   return true;
 }
 
-void unloadPlugin(LoadedPlugin& plugin) {
-  if (plugin.library) closeLibrary(plugin.library);
-  plugin = LoadedPlugin{};
+LoadedPlugin::~LoadedPlugin() {
+  if (library) closeLibrary(library);
 }
+
+LoadedPlugin::LoadedPlugin(LoadedPlugin&& other) noexcept
+    : library(std::exchange(other.library, nullptr)),
+      entry(std::exchange(other.entry, nullptr)),
+      path(std::move(other.path)),
+      entryName(std::move(other.entryName)),
+      pipl(std::move(other.pipl)) {}
+
+LoadedPlugin& LoadedPlugin::operator=(LoadedPlugin&& other) noexcept {
+  if (this != &other) {
+    if (library) closeLibrary(library);
+    library = std::exchange(other.library, nullptr);
+    entry = std::exchange(other.entry, nullptr);
+    path = std::move(other.path);
+    entryName = std::move(other.entryName);
+    pipl = std::move(other.pipl);
+  }
+  return *this;
+}
+
+void unloadPlugin(LoadedPlugin& plugin) { plugin = LoadedPlugin{}; }
 
 }  // namespace aiffhost

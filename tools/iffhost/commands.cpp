@@ -49,12 +49,6 @@ bool load(const Arguments& args, aiffhost::LoadedPlugin& plugin) {
   return false;
 }
 
-// Unloads the plug-in when a command ends.
-struct PluginScope {
-  aiffhost::LoadedPlugin plugin;
-  ~PluginScope() { aiffhost::unloadPlugin(plugin); }
-};
-
 const char* modeName(int16_t mode) {
   switch (mode) {
     case kModeBitmap: return "bitmap";
@@ -116,12 +110,12 @@ int runPipl(const Arguments& args) {
 }
 
 int runInfo(const Arguments& args) {
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
   const std::string& file = args.operands[0];
   aiffhost::ReadOptions options;
   options.headerOnly = true;
-  const aiffhost::Outcome out = aiffhost::readPath(scope.plugin.entry, file, options);
+  const aiffhost::Outcome out = aiffhost::readPath(plugin.entry, file, options);
   if (out.result != 0) return report(file, wordsOf(out), out.result);
   const aiffhost::Image& im = out.image;
   std::printf("width: %d\nheight: %d\nmode: %s\nchannels: %d\nbits: %d\n", im.width, im.height, modeName(im.mode),
@@ -142,14 +136,14 @@ int runRead(const Arguments& args) {
     std::fprintf(stderr, "iffhost: %s: cannot save this type; use .png .pam .ppm .pgm or .pbm\n", outPath.c_str());
     return kUsage;
   }
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
 
   ProgressBar bar(args.quiet);
   aiffhost::ReadOptions options;
   options.imageLimit = static_cast<size_t>(args.maxImageBytes);
   options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
-  const aiffhost::Outcome out = aiffhost::readPath(scope.plugin.entry, file, options);
+  const aiffhost::Outcome out = aiffhost::readPath(plugin.entry, file, options);
   bar.clear();
   if (out.result != 0) return report(file, wordsOf(out), out.result);
 
@@ -169,10 +163,10 @@ int runWrite(const Arguments& args) {
   aiffhost::Image document;
   FileError loadError;
   if (!loadImage(in, args.maxImageBytes, document, loadError)) return report(in, loadError.words, loadError.code);
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
   std::string why;
-  if (!pluginAccepts(scope.plugin.pipl, document, why)) return report(in, why, aiffhost::kResultBadParameters);
+  if (!pluginAccepts(plugin.pipl, document, why)) return report(in, why, aiffhost::kResultBadParameters);
 
   std::string error;
   TempFile temp(outPath, error);
@@ -180,7 +174,7 @@ int runWrite(const Arguments& args) {
   ProgressBar bar(args.quiet);
   aiffhost::WriteOptions options;
   options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
-  const aiffhost::WriteOutcome out = aiffhost::writePath(scope.plugin.entry, document, temp.path(), options);
+  const aiffhost::WriteOutcome out = aiffhost::writePath(plugin.entry, document, temp.path(), options);
   bar.clear();
   if (out.result != 0) return report(outPath, wordsOf(out), out.result);
   if (!temp.commit(error)) return report(outPath, error, aiffhost::kResultIO);
@@ -193,9 +187,9 @@ int runEstimate(const Arguments& args) {
   aiffhost::Image document;
   FileError loadError;
   if (!loadImage(in, args.maxImageBytes, document, loadError)) return report(in, loadError.words, loadError.code);
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
-  const aiffhost::WriteOutcome out = aiffhost::estimateOnly(scope.plugin.entry, document, aiffhost::WriteOptions{});
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
+  const aiffhost::WriteOutcome out = aiffhost::estimateOnly(plugin.entry, document, aiffhost::WriteOptions{});
   if (out.result != 0) return report(in, wordsOf(out), out.result);
   std::printf("low: %d\nhigh: %d\n", out.estimateLow, out.estimateHigh);
   return 0;
