@@ -252,10 +252,16 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
   }
 }
 
-// The checks every block passes, then the move.
-template <bool IntoImage, typename Img>
-TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, BlockBounds bounds,
-                        Coverage* coverage) {
+// What the checks found of a sound block.
+struct Layout {
+  Area a{};
+  uint32_t nk = 1;         // block channels
+  size_t sampleBytes = 0;  // 0 for a 1-bit block
+};
+
+// The checks every block passes: the refusal, or code 0 with the layout.
+// An empty area passes with no rows.
+TransferResult checkLayout(const FormatParams& p, const Image& image, BlockBounds bounds, Layout& out) {
   if (p.sampleBits != image.bitsPerSample())
     return refuse("a block of " + std::to_string(p.sampleBits) + "-bit samples for an image of " +
                   std::to_string(image.bitsPerSample()) + "-bit samples");
@@ -267,6 +273,7 @@ TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, Bl
     return refuse(areaText(p) + " outside the image of " + std::to_string(image.width) + " x " +
                   std::to_string(image.height));
   const Area a{top, left, bottom - top, right - left};
+  out.a = a;
   if (a.rows == 0 || a.cols == 0) return {};
   if (p.pixelData == nullptr) return refuse(areaText(p) + " with pixelData null");
 
@@ -301,12 +308,22 @@ TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, Bl
   if (offset + lo < 0 || offset + hi > size)
     return refuse("the block for " + areaText(p) + " reaches bytes " + std::to_string(offset + lo) +
                   ".." + std::to_string(offset + hi) + " of a buffer of " + std::to_string(size));
+  out.nk = nk;
+  out.sampleBytes = sampleBytes;
+  return {};
+}
 
-  TransferResult result;
+// The checks, then the move.
+template <bool IntoImage, typename Img>
+TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, BlockBounds bounds,
+                        Coverage* coverage) {
+  Layout l;
+  TransferResult result = checkLayout(p, image, bounds, l);
+  if (result.code != 0 || l.a.rows == 0 || l.a.cols == 0) return result;
   if (p.sampleBits == 1)
-    moveBitmapRows<IntoImage>(p, image, a, coverage);
+    moveBitmapRows<IntoImage>(p, image, l.a, coverage);
   else
-    moveSamples<IntoImage>(moves, p, image, a, nk, sampleBytes, result, coverage);
+    moveSamples<IntoImage>(moves, p, image, l.a, l.nk, l.sampleBytes, result, coverage);
   return result;
 }
 
@@ -325,6 +342,11 @@ TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage
 
 TransferResult fillBlock(const FormatParams& p, const Image& image, BlockBounds bounds) {
   return transfer<false>(SampleMoves::fast, p, image, bounds, nullptr);
+}
+
+TransferResult checkBlock(const FormatParams& p, const Image& image, BlockBounds bounds) {
+  Layout unused;
+  return checkLayout(p, image, bounds, unused);
 }
 
 }  // namespace aiffhost

@@ -63,6 +63,10 @@ TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage
 // not change (the same checks and outcome as transferBlock).
 TransferResult fillBlock(const FormatParams& p, const Image& image, BlockBounds bounds);
 
+// The checks alone: the outcome transferBlock would have, with nothing
+// moved. For hosts that keep the pixels elsewhere (or not at all).
+TransferResult checkBlock(const FormatParams& p, const Image& image, BlockBounds bounds);
+
 // How samples are moved. The fast moves handle the common layouts (channel
 // planes and whole pixels of 3 or 4 host channels) row by row; the plain
 // moves go sample by sample for every layout and are what the tests hold
