@@ -507,10 +507,16 @@ TEST(DecodeSteps, DamagedBodiesStayInsideTheirBuffers) {
   }
   for (size_t at = bodyAt; at < good.size(); ++at) {
     for (uint8_t v : {uint8_t(0x80), uint8_t(0x7F), uint8_t(0x00), uint8_t(0xFF)}) {
+      SCOPED_TRACE(testing::Message() << "byte " << at << " = " << int(v));
       Bytes patched = good;
       patched[at] = v;
       Harness h;
-      h.readAll(patched);
+      Delivered d = h.readAll(patched);
+      ASSERT_NE(h.header(), nullptr);
+      EXPECT_LE(h.globals.rowsDone, int(h.header()->height)) << "no rows beyond the picture";
+      if (d.result == 0) {
+        EXPECT_EQ(h.globals.rowsDone, int(h.header()->height)) << "a read that succeeds delivers every row";
+      }
     }
   }
 }
