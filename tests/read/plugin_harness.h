@@ -25,37 +25,13 @@
 #include "shell/globals.h"
 #include "shell/memory.h"
 #include "support/iff_builder.h"
+#include "support/temp_files.h"
 
 namespace planartest {
 
 using testiff::Bytes;
 
-// A file in the temp directory holding `bytes`, open for reading.
-class TempFile {
- public:
-  explicit TempFile(const Bytes& bytes) {
-    char name[] = "/tmp/aiff-planar-XXXXXX";
-    fd_ = mkstemp(name);
-    path_ = name;
-    if (fd_ >= 0 && !bytes.empty()) {
-      ssize_t put = write(fd_, bytes.data(), bytes.size());
-      (void)put;
-    }
-    if (fd_ >= 0) lseek(fd_, 0, SEEK_SET);
-  }
-  ~TempFile() {
-    if (fd_ >= 0) close(fd_);
-    unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
+using testsupport::TempFile;
 
 // The rows a read delivered, as the host would have copied them.
 struct Delivered {

@@ -20,6 +20,7 @@
 #include "shell/file_io.h"
 #include "shell/globals.h"
 #include "support/iff_builder.h"
+#include "support/temp_files.h"
 
 namespace tiledtest {
 
@@ -62,7 +63,7 @@ class TiledHarness {
     current() = this;
   }
   ~TiledHarness() {
-    if (fd_ >= 0) close(fd_);
+    if (pipeFd_ >= 0) close(pipeFd_);
     current() = nullptr;
   }
   TiledHarness(const TiledHarness&) = delete;
@@ -128,7 +129,7 @@ class TiledHarness {
   // at `start`) and runs the reader.
   int16_t read(const Bytes& file, int64_t start = -1) {
     openFile(file);
-    lseek(fd_, start >= 0 ? start : tileGroupStartOf(file), SEEK_SET);
+    lseek(file_->fd(), start >= 0 ? start : tileGroupStartOf(file), SEEK_SET);
     return run();
   }
 
@@ -140,9 +141,10 @@ class TiledHarness {
     ssize_t put = write(fds[1], file.data() + start, file.size() - start);
     (void)put;
     close(fds[1]);
-    if (fd_ >= 0) close(fd_);
-    fd_ = fds[0];
-    params->fileRef = fd_;
+    file_.reset();
+    if (pipeFd_ >= 0) close(pipeFd_);
+    pipeFd_ = fds[0];
+    params->fileRef = pipeFd_;
     return run();
   }
 
@@ -168,13 +170,10 @@ class TiledHarness {
     return 0;
   }
   void openFile(const Bytes& bytes) {
-    if (fd_ >= 0) close(fd_);
-    char name[] = "/tmp/aiff-tiled-XXXXXX";
-    fd_ = mkstemp(name);
-    unlink(name);
-    ssize_t put = write(fd_, bytes.data(), bytes.size());
-    (void)put;
-    params->fileRef = fd_;
+    if (pipeFd_ >= 0) close(pipeFd_);
+    pipeFd_ = -1;
+    file_ = std::make_unique<testsupport::TempFile>(bytes);
+    params->fileRef = file_->fd();
   }
   size_t index(int x, int y, int c) const {
     return (static_cast<size_t>(y) * kind.width + x) * hostChannels + c;
@@ -262,7 +261,8 @@ class TiledHarness {
 
   std::vector<uint8_t> block_;
   BufferSuite suite_{};
-  int fd_ = -1;
+  std::unique_ptr<testsupport::TempFile> file_;
+  int pipeFd_ = -1;  // the read end, for readFromPipe
   BufferId nextId_ = 1;
 };
 
