@@ -139,6 +139,17 @@ Host::~Host() = default;
 
 Host* Host::current() { return currentHost; }
 
+Host::DirectCalls::DirectCalls(Host& host, int16_t selector)
+    : host_(host), previous_(currentHost), previousSelector_(host.selector_) {
+  currentHost = &host;
+  host.selector_ = selector;
+}
+
+Host::DirectCalls::~DirectCalls() {
+  host_.selector_ = previousSelector_;
+  currentHost = previous_;
+}
+
 void Host::problem(std::string text) { ledger.problems.push_back(std::move(text)); }
 
 int16_t Host::call(int16_t selector) {

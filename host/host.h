@@ -129,6 +129,23 @@ class Host {
   // plug-in did not write, or one outside the result table, is a problem.
   int16_t call(int16_t selector);
 
+  // Makes this host the current one on this thread, as during a call of
+  // `selector`, for programs (tests) that call the plug-in's steps directly
+  // instead of through FilterMain; the previous host is current again when
+  // it goes.
+  class DirectCalls {
+   public:
+    DirectCalls(Host& host, int16_t selector);
+    ~DirectCalls();
+    DirectCalls(const DirectCalls&) = delete;
+    DirectCalls& operator=(const DirectCalls&) = delete;
+
+   private:
+    Host& host_;
+    Host* previous_;
+    int16_t previousSelector_;
+  };
+
   Faults faults;
   Ledger ledger;
   CallLog log;

@@ -227,23 +227,23 @@ TEST(DecodeSteps, TenRowsInStepsOfFour) {
     areas.emplace_back(h.params->areaTop, h.params->areaBottom);
   }
   EXPECT_EQ(areas, (std::vector<std::pair<int, int>>{{0, 4}, {4, 8}, {8, 10}, {10, 10}}));
-  ASSERT_EQ(h.progress.size(), 10u);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(h.progress[i], std::make_pair(i + 1, 10));
-  EXPECT_EQ(h.abortChecks, 10);
+  ASSERT_EQ(h.host.log.progress.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(h.host.log.progress[i], std::make_pair(i + 1, 10));
+  EXPECT_EQ(h.host.log.abortChecks, 10);
 }
 
 TEST(DecodeSteps, TheEndingCallReadsNothingAndReportsNothing) {
   Harness h;
   ASSERT_EQ(h.start(onePlaneFile(8, 2, Bytes(4, 0), false)), 0);
   while (h.params->areaBottom < 2) ASSERT_EQ(h.step(), 0);
-  size_t reports = h.progress.size();
-  int checks = h.abortChecks;
+  size_t reports = h.host.log.progress.size();
+  int checks = h.host.log.abortChecks;
   ASSERT_EQ(h.step(), 0);
   EXPECT_EQ(h.block(), nullptr);
   EXPECT_EQ(h.params->areaTop, 2);
   EXPECT_EQ(h.params->areaBottom, 2);
-  EXPECT_EQ(h.progress.size(), reports);
-  EXPECT_EQ(h.abortChecks, checks);
+  EXPECT_EQ(h.host.log.progress.size(), reports);
+  EXPECT_EQ(h.host.log.abortChecks, checks);
 }
 
 TEST(DecodeSteps, RunOf129CrossesRows) {
@@ -397,12 +397,12 @@ TEST(DecodeSteps, CancellingStopsBeforeTheRow) {
   Bytes inner = concat({testiff::bmhd(picture(8, 6, 2)), testiff::cmap(distinctColours(4)),
                         chunk("BODY", planarBody(values, 8, 6, 2))});
   Harness h;
-  h.stopAtAbortCheck = 3;
+  h.host.faults.stopAtAbortCheck = 3;
   ASSERT_EQ(h.start(group("FORM", "ILBM", inner)), 0);
   void* block = h.block();
   EXPECT_EQ(h.step(), errUserCancelled);
   EXPECT_EQ(h.globals.rowsDone, 2);
-  EXPECT_EQ(h.progress.size(), 2u);
+  EXPECT_EQ(h.host.log.progress.size(), 2u);
   EXPECT_EQ(h.block(), block);
 }
 
@@ -474,21 +474,21 @@ TEST(DecodeSteps, BitmapHandsOverStoredOrInvertedBytes) {
     if (blackFirst)
       for (auto& b : want) b = uint8_t(~b);
     EXPECT_EQ(d.rows, want);
-    EXPECT_EQ(h.abortChecks, 1) << "one check per step";
+    EXPECT_EQ(h.host.log.abortChecks, 1) << "one check per step";
     if (blackFirst)
-      EXPECT_EQ(h.progress, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 2}}));
+      EXPECT_EQ(h.host.log.progress, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 2}}));
     else
-      EXPECT_EQ(h.progress, (std::vector<std::pair<int32_t, int32_t>>{{2, 2}}));
+      EXPECT_EQ(h.host.log.progress, (std::vector<std::pair<int32_t, int32_t>>{{2, 2}}));
   }
 }
 
 TEST(DecodeSteps, BitmapCancelLeavesRowsDone) {
   Harness h;
-  h.stopAtAbortCheck = 1;
+  h.host.faults.stopAtAbortCheck = 1;
   ASSERT_EQ(h.start(ilbmFile(picture(12, 2, 1), {{255, 255, 255}, {0, 0, 0}}, Bytes(4, 0))), 0);
   EXPECT_EQ(h.step(), errUserCancelled);
   EXPECT_EQ(h.globals.rowsDone, 0);
-  EXPECT_TRUE(h.progress.empty());
+  EXPECT_TRUE(h.host.log.progress.empty());
 }
 
 // Every cut of a packed picture and every single-byte change of its body
