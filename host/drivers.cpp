@@ -85,6 +85,15 @@ bool runPass(Host& host, Tracker& t, const Sequence& s, WriteOutcome* estimates)
   return !t.failed();
 }
 
+// The outcome of an operation on a file the host could not open.
+template <class Out>
+Out unopened(std::string error) {
+  Out out;
+  out.result = kResultIO;
+  out.hostError = std::move(error);
+  return out;
+}
+
 void collect(Host& host, Outcome& out) {
   out.image = std::move(host.image);
   out.log = std::move(host.log);
@@ -129,12 +138,7 @@ Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& optio
 Outcome readPath(FilterMainProc entry, const std::string& path, const ReadOptions& options) {
   std::string error;
   const HostFile file = openFileForRead(path, error);
-  if (!file.isOpen()) {
-    Outcome out;
-    out.result = kResultIO;
-    out.hostError = error;
-    return out;
-  }
+  if (!file.isOpen()) return unopened<Outcome>(error);
   return readFile(entry, file.ref(), options);
 }
 
@@ -223,12 +227,7 @@ WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::stri
                        const WriteOptions& options) {
   std::string error;
   const HostFile file = openFileForWrite(path, error);
-  if (!file.isOpen()) {
-    WriteOutcome out;
-    out.result = kResultIO;
-    out.hostError = error;
-    return out;
-  }
+  if (!file.isOpen()) return unopened<WriteOutcome>(error);
   return writeFile(entry, image, file.ref(), options);
 }
 

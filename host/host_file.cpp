@@ -17,14 +17,6 @@ namespace aiffhost {
 
 namespace {
 
-std::wstring widen(const std::string& path) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
-  if (!wide.empty()) wide.pop_back();
-  return wide;
-}
-
 std::string lastErrorText() {
   char text[256] = {};
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
@@ -35,7 +27,7 @@ std::string lastErrorText() {
 }
 
 int32_t open(const std::string& path, DWORD access, DWORD disposition, std::string& error) {
-  HANDLE h = CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+  HANDLE h = CreateFileW(widenPath(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = "cannot open: " + lastErrorText();
@@ -46,6 +38,14 @@ int32_t open(const std::string& path, DWORD access, DWORD disposition, std::stri
 }
 
 }  // namespace
+
+std::wstring widenPath(const std::string& path) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+  if (!wide.empty()) wide.pop_back();
+  return wide;
+}
 
 HostFile openFileForRead(const std::string& path, std::string& error) {
   return HostFile(open(path, GENERIC_READ, OPEN_EXISTING, error));

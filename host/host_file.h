@@ -39,6 +39,11 @@ class HostFile {
   int32_t ref_ = kNoFile;
 };
 
+#ifdef _WIN32
+// A UTF-8 path as the wide string the system's file and library calls take.
+std::wstring widenPath(const std::string& path);
+#endif
+
 // Opens an existing file for reading; not open, with `error` in words, on
 // failure.
 HostFile openFileForRead(const std::string& path, std::string& error);
