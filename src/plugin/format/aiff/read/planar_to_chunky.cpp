@@ -115,11 +115,7 @@ inline void store16(uint8_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<
 template <int BytesPerPixel>
 void convertBlock(const uint8_t* planes, size_t planeStride, int32_t planeCount, uint8_t* out) {
   __m128i bytes[static_cast<size_t>(BytesPerPixel)][8];
-  for (int32_t k = 0; k < BytesPerPixel; ++k) {
-    int32_t left = planeCount - 8 * k;
-    pixelByteBlock<Sse2>(planes + static_cast<size_t>(8 * k) * planeStride, planeStride,
-                         left < 8 ? left : 8, bytes[k]);
-  }
+  pixelBytes<Sse2, BytesPerPixel>(planes, planeStride, planeCount, bytes);
   for (int m = 0; m < 8; ++m) {
     if constexpr (BytesPerPixel == 1) {
       store16(out + 16 * m, bytes[0][m]);

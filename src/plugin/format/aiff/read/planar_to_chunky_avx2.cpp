@@ -74,11 +74,7 @@ inline __m256i selector256(const int8_t (&bytes)[16]) {
 template <int BytesPerPixel>
 void convertWideBlock(const uint8_t* planes, size_t planeStride, int32_t planeCount, uint8_t* out) {
   __m256i bytes[static_cast<size_t>(BytesPerPixel)][8];
-  for (int32_t k = 0; k < BytesPerPixel; ++k) {
-    int32_t left = planeCount - 8 * k;
-    pixelByteBlock<Avx2>(planes + static_cast<size_t>(8 * k) * planeStride, planeStride,
-                         left < 8 ? left : 8, bytes[k]);
-  }
+  pixelBytes<Avx2, BytesPerPixel>(planes, planeStride, planeCount, bytes);
   constexpr size_t kHalf = static_cast<size_t>(kBlockPixels * BytesPerPixel);  // bytes of 128 pixels
   uint8_t* high = out + kHalf;
   if constexpr (BytesPerPixel == 3) {

@@ -100,6 +100,18 @@ inline void pixelByteBlock(const uint8_t* firstPlane, size_t planeStride, int32_
   transposeEightPlanes<V>(r, pixels);
 }
 
+// Bytes 0 .. BytesPerPixel - 1 of the pixels of one register width: byte k
+// from the planes 8k .. 8k + 7 (as many of them as there are).
+template <class V, int BytesPerPixel>
+inline void pixelBytes(const uint8_t* planes, size_t planeStride, int32_t planeCount,
+                       typename V::Reg bytes[][8]) {
+  for (int32_t k = 0; k < BytesPerPixel; ++k) {
+    int32_t left = planeCount - 8 * k;
+    pixelByteBlock<V>(planes + static_cast<size_t>(8 * k) * planeStride, planeStride,
+                      left < 8 ? left : 8, bytes[k]);
+  }
+}
+
 }  // namespace
 
 #endif  // AIFF_READ_PLANAR_TRANSPOSE_H
