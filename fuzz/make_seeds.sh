@@ -36,6 +36,8 @@ if command -v ppmtoilbm > /dev/null && command -v ppmpat > /dev/null; then
   peer fixplanes6 -fixplanes 6 "$work/q32.ppm"
   peer ehb -camg 80 -fixplanes 6 "$work/q32.ppm"
   peer mask -maskfile "$work/mask.pbm" "$work/m.ppm"
+  peer mask24 -24force -maskfile "$work/mask.pbm" "$work/m.ppm"
+  peer mask_ham6 -ham6 -maskfile "$work/mask.pbm" "$work/m.ppm"
 fi
 
 # Tiled images from OpenImageIO (under timeout: it can loop on bad data).

@@ -10,6 +10,7 @@
 
 #include "faults/fault_fixtures.h"
 #include "read/ilbm_fixtures.h"
+#include "read/line_palette_fixtures.h"
 #include "support/iff_builder.h"
 #include "tiled/tiled_fixtures.h"
 
@@ -48,6 +49,14 @@ int main(int argc, char** argv) {
       {"ham8.iff", 24, 4, 8, 0, 1, 64, planartest::camg(0x800)},
       {"ehb.iff", 16, 3, 6, 0, 0, 32, planartest::camg(0x80)},
       {"dest.iff", 16, 2, 2, 0, 0, 8, planartest::dest(3, 0x0005, 0x0002, 0x00FF)},
+      {"rgb24_mask.iff", 13, 4, 24, 1, 1, 0, {}},
+      {"ham6_mask.iff", 24, 4, 6, 1, 1, 16, planartest::camg(0x800)},
+      {"pchg12.iff", 21, 6, 5, 0, 1, 32, planartest::pchgChunk(true, -1, 8, planartest::someLineChanges(true))},
+      {"pchg32_mask.iff", 21, 6, 5, 1, 1, 32, planartest::pchgChunk(false, 0, 8, planartest::someLineChanges(false))},
+      {"sham_ham6.iff", 24, 4, 6, 0, 1, 16,
+       testiff::concat({planartest::camg(0x804), planartest::colourSetChunk("SHAM", planartest::rowColourSets(2))})},
+      {"ctbl.iff", 24, 4, 4, 0, 0, 16, planartest::colourSetChunk("CTBL", planartest::rowColourSets(4))},
+      {"dpi.iff", 16, 2, 2, 0, 0, 4, testiff::chunk("DPI ", Bytes{0, 200, 0, 100})},
   };
   const std::vector<TiledKind> tiled = {
       {"rgb8_coded.iff", 100, 70, 3, false, false, Coding::coded},
@@ -73,6 +82,19 @@ int main(int argc, char** argv) {
   ok &= save(dir, "list_prop.iff",
              testiff::group("LIST", "ILBM",
                             testiff::concat({testiff::group("PROP", "ILBM", testiff::bmhd(propHeader)), picture})));
+  // A "PROP" whose defaults the form uses: it carries only its body.
+  ok &= save(dir, "list_prop_defaults.iff",
+             testiff::group("LIST", "ILBM",
+                            testiff::concat({testiff::group("PROP", "ILBM",
+                                                            testiff::concat({testiff::bmhd(planartest::picture(16, 2, 1)),
+                                                                             testiff::cmap({{0, 0, 0}, {255, 255, 255}})})),
+                                             testiff::group("FORM", "ILBM", testiff::chunk("BODY", Bytes(4, 0x5A)))})));
+  // A form of a kind we do not show before the picture, and ByteRun1 no-ops.
+  ok &= save(dir, "other_form_first.iff",
+             testiff::group("CAT ", "    ", testiff::concat({testiff::group("FORM", "8SVX", testiff::chunk("VHDR", Bytes(20, 0))), picture})));
+  ok &= save(dir, "byterun1_noops.iff",
+             planartest::ilbmFile(planartest::picture(16, 2, 1, 0, 1), {{0, 0, 0}, {255, 255, 255}},
+                                  Bytes{0x80, 0x01, 0xF0, 0x0F, 0x80, 0xFF, 0x33, 0x80, 0x01, 0x11, 0x22}));
   ok &= save(dir, "chunky.iff", faulttest::chunkyFile(13, 4, false));
   ok &= save(dir, "chunky_packed.iff", faulttest::chunkyFile(40, 6, true));
   tiledtest::Picture p = tiledtest::runsPicture(10, 10, 3, false, 3);

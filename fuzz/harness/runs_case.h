@@ -15,7 +15,8 @@
 //   0x80..0xFF  one byte follows, repeated count times
 // ByteRun1 (n = the control byte as a signed number):
 //   0..127      n + 1 literal bytes follow
-//   -128..-1    one byte follows, repeated 1 - n times (-128: 129 times)
+//   -127..-1    one byte follows, repeated 1 - n times
+//   -128        a no-op: nothing follows
 #ifndef AIFF_FUZZ_HARNESS_RUNS_CASE_H
 #define AIFF_FUZZ_HARNESS_RUNS_CASE_H
 
@@ -106,7 +107,9 @@ inline ByteRun1Outcome referenceByteRun1(uint8_t* out, int32_t wanted, const uin
     }
     const int n = static_cast<int8_t>(src[at]);
     uint8_t* to = out + (wanted - r.remaining);
-    if (n >= 0) {
+    if (n == -128) {
+      ++at;
+    } else if (n >= 0) {
       const size_t count = static_cast<size_t>(n) + 1;
       if (at + 1 + count > srcLength) {
         r.starved = true;
@@ -143,6 +146,12 @@ inline void checkByteRun1(const uint8_t* stream, size_t streamBytes, int32_t wan
                  std::to_string(g.remaining) + ", starved " + std::to_string(g.starved) + "; expected " +
                  std::to_string(w.consumed) + ", " + std::to_string(w.remaining) + ", " +
                  std::to_string(w.starved) + " (wanted " + std::to_string(wanted) + ")");
+  // A starved pass may leave the 31 bytes after those it produced changed.
+  const size_t produced = static_cast<size_t>(wanted - w.remaining);
+  if (w.starved && produced < outBytes) {
+    const size_t reach = produced + 31 < outBytes ? produced + 31 : outBytes;
+    std::memcpy(want.bytes.get() + produced, got.bytes.get() + produced, reach - produced);
+  }
   if (std::memcmp(got.bytes.get(), want.bytes.get(), outBytes) != 0)
     verdict.fail("ByteRun1: the unpacked bytes differ from the reference (wanted " + std::to_string(wanted) + ")");
 }

@@ -1,5 +1,6 @@
 // The files and documents the fault sweeps run over: one for every read
-// path (planar bitmap, indexed, masked, 24-plane, hold-and-modify, raw and
+// path (planar bitmap, indexed, masked, 24-plane, hold-and-modify, per-line
+// palettes, masks as alpha, raw and
 // ByteRun1 bodies, several steps; tiled 8- and 16-bit, raw and coded, with
 // depth, several tiles) and every write path (each document kind, several
 // rows of tiles, raw and coded tiles).
@@ -12,6 +13,7 @@
 
 #include "host.h"
 #include "read/ilbm_fixtures.h"
+#include "read/line_palette_fixtures.h"
 #include "support/iff_builder.h"
 #include "tiled/tiled_fixtures.h"
 
@@ -92,6 +94,12 @@ inline std::vector<ReadFixture> readFixtures() {
       {"24 planes, three steps", 4000, 5, 24, 0, 1, 0, {}},
       {"hold-and-modify", 24, 4, 6, 0, 1, 16, planartest::camg(0x800)},
       {"32 planes with a mask", 19, 5, 32, 1, 1, 0, {}},
+      {"24 planes, mask as alpha", 21, 5, 24, 1, 1, 0, {}},
+      {"hold-and-modify with a mask", 24, 4, 6, 1, 1, 16, planartest::camg(0x800)},
+      {"per-line palette PCHG", 37, 9, 5, 0, 1, 32,
+       planartest::pchgChunk(true, 0, 12, planartest::someLineChanges(true))},
+      {"per-line palette SHAM, hold-and-modify", 24, 4, 6, 0, 1, 16,
+       testiff::concat({planartest::camg(0x800), planartest::colourSetChunk("SHAM", planartest::rowColourSets(4))})},
   };
   const TiledKind tiled[] = {
       {"tiled 8-bit coded, 2 x 2 tiles", 40, 40, 3, false, false, tiledtest::Coding::coded},

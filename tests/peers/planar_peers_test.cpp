@@ -2,7 +2,8 @@
 // `iffhost read` and compared pixel for pixel with ilbmtoppm and ffmpeg.
 //
 // Oracles, by kind of picture: ilbmtoppm for indexed, bitmap, 24-plane and
-// masked pictures (it ignores the mask for the colours, as we do); ffmpeg for
+// masked pictures (it writes the mask apart, which we check against our
+// transparent entry or alpha); ffmpeg for
 // hold-and-modify and extra half-brite. ilbmtoppm starts hold-and-modify rows
 // from black and keeps the low bits of a modified component, where our rule
 // starts from palette entry 0 and repeats the bits, as ffmpeg does.
@@ -62,6 +63,29 @@ std::string compareWithPeer(const ScratchDir& dir, const std::string& file, Orac
   return firstDifference(readNetpbm(ours), readNetpbm(theirs));
 }
 
+// A masked picture against ilbmtoppm's colours and the mask it writes apart
+// (black opaque): masked pixels of an indexed picture take our transparent
+// entry, black; a true-colour picture gets the mask as alpha.
+std::string compareMaskedWithPeer(const ScratchDir& dir, const std::string& file, bool indexed) {
+  std::string ours = dir.file("ours.pam"), theirs = dir.file("theirs.ppm"), mask = dir.file("mask_out.pbm");
+  if (!run(iffhost() + " read --quiet " + shellQuoted(file) + " " + shellQuoted(ours)))
+    return "iffhost read failed";
+  if (!run("ilbmtoppm -maskfile " + shellQuoted(mask) + " " + shellQuoted(file) + " > " + shellQuoted(theirs)))
+    return "the peer failed";
+  Rgb expected = readNetpbm(theirs), opaque = readNetpbm(mask);
+  if (!opaque.error.empty() || opaque.pixels.size() != expected.pixels.size()) return "no mask from the peer";
+  size_t n = size_t(expected.width) * size_t(expected.height);
+  std::vector<uint8_t> pixels;
+  for (size_t i = 0; i < n; ++i) {
+    bool shown = opaque.pixels[3 * i] == 0;
+    for (int k = 0; k < 3; ++k) pixels.push_back(indexed && !shown ? 0 : expected.pixels[3 * i + k]);
+    if (!indexed) pixels.push_back(shown ? 255 : 0);
+  }
+  expected.pixels = pixels;
+  expected.channels = indexed ? 3 : 4;
+  return firstDifference(readNetpbm(ours), expected);
+}
+
 class PeerPicture : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(PeerPicture, MatchesThePeerPixelForPixel) {
@@ -79,7 +103,10 @@ TEST_P(PeerPicture, MatchesThePeerPixelForPixel) {
   if (at != std::string::npos) options.replace(at, 4, shellQuoted(dir.file("mask.pbm")));
   ASSERT_TRUE(run("ppmtoilbm " + options + " " + shellQuoted(in) + " > " + shellQuoted(file)));
   EXPECT_NE(infoOf(file).find(std::string("mode: ") + c.mode + "\n"), std::string::npos) << infoOf(file);
-  EXPECT_EQ(compareWithPeer(dir, file, c.oracle), "");
+  if (c.options.find("-maskfile") != std::string::npos)
+    EXPECT_EQ(compareMaskedWithPeer(dir, file, std::string(c.mode) == "indexed"), "");
+  else
+    EXPECT_EQ(compareWithPeer(dir, file, c.oracle), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -134,10 +134,17 @@ std::vector<ScanCase> scanCases() {
       {"FirstChunkNotContainer", concat({chunk("BMHD", Bytes(20, 0)), smallIlbm()}), errCannotRead},
       {"PlainIlbm", smallIlbm(), 0},
       {"CatHoldingIlbm", group("CAT ", "ILBM", smallIlbm()), 0},
-      // A form of another type is entered; its first image form is taken.
+      // An animation is entered; its first image form is taken.
       {"OtherFormHoldingIlbm", group("FORM", "ANIM", smallIlbm()), 0},
-      {"OtherFormWithoutImage", group("FORM", "8SVX", chunk("VHDR", Bytes(20, 0))), errReadFailed},
-      {"ForFourIlbmNotAccepted", group("FOR4", "ILBM", chunk("BMHD", Bytes(20, 0)), 4), errReadFailed},
+      // A form of a type we do not show is passed over whole: a file of
+      // nothing else holds no picture, one after it still reads.
+      {"OtherFormWithoutImage", group("FORM", "8SVX", chunk("VHDR", Bytes(20, 0))), errCannotRead},
+      {"UnknownFormIsNotEntered", group("FORM", "XXXX", smallIlbm()), errCannotRead},
+      {"PictureAfterAnUnknownForm",
+       group("CAT ", "    ", concat({group("FORM", "8SVX", chunk("VHDR", Bytes(21, 0))), smallIlbm()})), 0},
+      {"UnknownFormLongerThanTheFile", concat({rawChunk("FORM", 0x7000), Bytes{'8', 'S', 'V', 'X'}}),
+       errCannotRead},
+      {"ForFourIlbmNotAccepted", group("FOR4", "ILBM", chunk("BMHD", Bytes(20, 0)), 4), errCannotRead},
       {"ZeroPlanes", smallIlbm(withPlanes(0)), errCannotRead},
       {"NinePlanes", smallIlbm(withPlanes(9)), errCannotRead},
       {"SixteenPlanes", smallIlbm(withPlanes(16)), errCannotRead},
@@ -304,6 +311,21 @@ TEST(HeaderScan, CamgOfAnotherLengthIsPassedOver) {
   EXPECT_EQ(h.globals.hasDisplayMode, 0);
 }
 
+// Sample sizes past 16-bit are floating point: refused before any pixel,
+// whatever the flags.
+TEST(HeaderScan, FloatingPointTilesAreRefused) {
+  for (uint16_t size : {2, 3, 4, 0xFFFF}) {
+    for (uint32_t flags : {1u, 3u, 7u}) {
+      SCOPED_TRACE(testing::Message() << "sample size " << size << " flags " << flags);
+      Tbhd t;
+      t.flags = flags;
+      t.sampleSize = size;
+      Harness h;
+      EXPECT_EQ(h.scan(tiled(concat({testiff::tbhd(t), tbmpGroup()}))), errCannotRead);
+    }
+  }
+}
+
 TEST(HeaderScan, FillsTiledHeader) {
   struct Row {
     uint32_t flags;
@@ -312,7 +334,7 @@ TEST(HeaderScan, FillsTiledHeader) {
     uint8_t wide, depth;
   } rows[] = {
       {1, 0, 24, 0, 0}, {3, 0, 32, 0, 0}, {7, 0, 32, 0, 1},
-      {1, 1, 48, 1, 0}, {3, 2, 64, 1, 0}, {2 | 4, 1, 16, 1, 1},
+      {1, 1, 48, 1, 0}, {3, 1, 64, 1, 0}, {2 | 4, 1, 16, 1, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "flags " << r.flags << " sampleSize " << r.sampleSize);

@@ -25,8 +25,8 @@ struct Table {
   uint8_t b(int i) const { return bytes[512 + i]; }
 };
 
-TEST(ReadPalette, RefusesLengthsThatAreNotWholeColours) {
-  for (uint32_t length : {0u, 1u, 2u, 4u, 771u, 0x80000003u, 0xFFFFFFFDu}) {
+TEST(ReadPalette, RefusesLengthsOfNoColourOrTooMany) {
+  for (uint32_t length : {0u, 1u, 2u, 771u, 0x80000003u, 0xFFFFFFFDu}) {
     SCOPED_TRACE(length);
     Harness h;
     h.open(cmapFrom(length, Bytes(800, 7)));
@@ -59,6 +59,30 @@ TEST(ReadPalette, ReadsColoursAndClearsTheRest) {
   full.open(cmapFrom(768, all));
   EXPECT_EQ(readPalette(&full.globals, t.bytes), 256);
   EXPECT_EQ(t.b(255), all[767]);
+}
+
+// Real files carry a padding byte or a short last entry: the whole colours
+// count, the rest is passed over.
+TEST(ReadPalette, LengthsThatAreNotWholeColoursGiveTheWholeOnes) {
+  struct Row {
+    uint32_t length;
+    uint16_t count;
+  } rows[] = {{4, 1}, {5, 1}, {7, 2}, {770, 256}, {769, 256}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.length);
+    Bytes data;
+    for (uint32_t i = 0; i < r.length; ++i) data.push_back(uint8_t(i * 5 + 1));
+    data.push_back(0);
+    Harness h;
+    h.open(cmapFrom(r.length, data));
+    Table t;
+    EXPECT_EQ(readPalette(&h.globals, t.bytes), r.count);
+    EXPECT_EQ(h.globals.result, 0);
+    EXPECT_EQ(t.b(r.count - 1), data[3 * (r.count - 1) + 2]);
+    if (r.count < 256) {
+      EXPECT_EQ(t.r(r.count), 0) << "the partial entry is not taken";
+    }
+  }
 }
 
 TEST(ReadPalette, ConsumesThePadByteOfAnOddLength) {

@@ -106,8 +106,11 @@ TEST(ByteRun1, Packets) {
   } rows[] = {
       {"Literal", {0x02, 1, 2, 3}, 3, {1, 2, 3}, 0, 4, false},
       {"Run", {0xFE, 7}, 3, {7, 7, 7}, 0, 2, false},
-      // -128 is a run of 129, not a no-op.
-      {"MinusOneTwentyEight", {0x80, 5}, 129, Bytes(129, 5), 0, 2, false},
+      // -128 is a no-op: it takes only itself, wherever it stands.
+      {"NoOp", {0x80, 0xFE, 5}, 3, {5, 5, 5}, 0, 3, false},
+      {"NoOpsBetweenPackets", {0x00, 1, 0x80, 0x80, 0x00, 2}, 2, {1, 2}, 0, 6, false},
+      {"NoOpsOnly", {0x80, 0x80, 0x80}, 1, {}, 1, 3, true},
+      {"NoOpAfterTheLastPacket", {0x00, 1, 0x80}, 1, {1}, 0, 2, false},
       {"LastPacketOvershoots", {0x00, 1, 0xFD, 2}, 3, {1, 2, 2, 2, 2}, -2, 4, false},
       {"StopsWhenEnough", {0x01, 1, 2, 0x00, 9}, 2, {1, 2}, 0, 3, false},
       // A literal that needs more bytes than there are stops the pass.
@@ -154,14 +157,20 @@ TEST(Ham, EightPlaneCodesHoldSixDataBits) {
   EXPECT_EQ(out, (Bytes{0, 0, 255, 4, 0, 255, 4, 130, 255, 9, 0, 0}));
 }
 
-// The host's view of a value: one index byte, or red, green, blue bytes.
-Bytes expectedPixels(const std::vector<uint32_t>& values, uint32_t planes) {
+// The host's view of a value: one index byte, or red, green, blue bytes;
+// with a mask, a masked index becomes 2^planes (below 8 planes) and a
+// true-colour pixel gets alpha from the mask.
+Bytes expectedPixels(const std::vector<uint32_t>& values, uint32_t planes,
+                     const std::vector<uint8_t>* mask = nullptr) {
   Bytes out;
-  for (uint32_t v : values) {
-    out.push_back(uint8_t(v));
+  for (size_t i = 0; i < values.size(); ++i) {
+    uint32_t v = values[i];
+    bool opaque = !mask || (*mask)[i];
+    out.push_back(uint8_t(!opaque && planes < 8 ? 1u << planes : v));
     if (planes == 24) {
       out.push_back(uint8_t(v >> 8));
       out.push_back(uint8_t(v >> 16));
+      if (mask) out.push_back(opaque ? 255 : 0);
     }
   }
   return out;
@@ -193,7 +202,7 @@ TEST_P(WholePicture, DecodesEveryPixel) {
   Harness h;
   Delivered d = h.readAll(file);
   ASSERT_EQ(d.result, 0);
-  EXPECT_EQ(d.rows, expectedPixels(values, c.planes));
+  EXPECT_EQ(d.rows, expectedPixels(values, c.planes, c.masked ? &mask : nullptr));
   EXPECT_EQ(h.globals.rowsDone, c.height);
   if (c.packed) {
     EXPECT_EQ(h.globals.bodyOffset, h.header()->dataOffset + body.size());
@@ -246,13 +255,48 @@ TEST(DecodeSteps, TheEndingCallReadsNothingAndReportsNothing) {
   EXPECT_EQ(h.host.log.abortChecks, checks);
 }
 
-TEST(DecodeSteps, RunOf129CrossesRows) {
-  // 0x80 v is 129 copies: 64 rows and half of the 65th.
+TEST(DecodeSteps, RunOf128CrossesRows) {
+  // 0x81 v is 128 copies: 64 rows of 2 bytes, then the 65th from a literal.
   Harness h;
-  Delivered d = h.readAll(onePlaneFile(8, 65, Bytes{0x80, 0xFF, 0x00, 0x0F}, true));
+  Delivered d = h.readAll(onePlaneFile(8, 65, Bytes{0x81, 0xFF, 0x01, 0x0F, 0x00}, true));
   ASSERT_EQ(d.result, 0);
   for (int y = 0; y < 64; ++y) ASSERT_EQ(Bytes(d.rows.begin() + y * 8, d.rows.begin() + y * 8 + 8), Bytes(8, 1)) << y;
-  EXPECT_EQ(Bytes(d.rows.begin() + 64 * 8, d.rows.end()), Bytes(8, 1));
+  EXPECT_EQ(Bytes(d.rows.begin() + 64 * 8, d.rows.end()), Bytes({0, 0, 0, 0, 1, 1, 1, 1}));
+}
+
+// A packer that puts a no-op before every plane row (some do) gives the same
+// picture as one that does not, in steps of every size; a body with more
+// no-ops than a step's window holds does not unpack.
+TEST(DecodeSteps, NoOpsBeforePlaneRows) {
+  std::vector<uint32_t> values = patternPixels(37, 40, 5);
+  Bytes raw = planarBody(values, 37, 40, 5);
+  uint32_t rowBytes = planeRowBytesFor(37);
+  Bytes plain = packBody(raw, rowBytes);
+  Bytes withNoOps, tooMany;
+  for (size_t at = 0; at < raw.size(); at += rowBytes) {
+    withNoOps.push_back(0x80);
+    tooMany.insert(tooMany.end(), 4, 0x80);
+    Bytes row;
+    packRow(row, raw.data() + at, rowBytes);
+    testiff::putBytes(withNoOps, row);
+    testiff::putBytes(tooMany, row);
+  }
+  Harness reference;
+  Delivered expected = reference.readAll(ilbmFile(picture(37, 40, 5, 0, 1), distinctColours(32), plain));
+  ASSERT_EQ(expected.result, 0);
+  for (int16_t rows : {1, 3, 40}) {
+    SCOPED_TRACE(rows);
+    Harness h;
+    ASSERT_EQ(h.start(ilbmFile(picture(37, 40, 5, 0, 1), distinctColours(32), withNoOps)), 0);
+    ASSERT_GE(h.globals.rowsPerChunk, rows);
+    h.globals.rowsPerChunk = rows;
+    Delivered d = h.finish();
+    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.rows, expected.rows);
+  }
+  Harness h;
+  EXPECT_EQ(h.readAll(ilbmFile(picture(37, 40, 5, 0, 1), distinctColours(32), tooMany)).result,
+            errBadParameters);
 }
 
 TEST(DecodeSteps, PacketOverrunningTheStepIsReportedAfterConverting) {
@@ -298,16 +342,17 @@ TEST(DecodeSteps, UnconsumedBytesAreReadAgainByTheNextStep) {
 }
 
 TEST(DecodeSteps, LooselyPackedBodyStopsAtTheFetchedBytes) {
-  // Every byte as its own one-byte literal takes twice the room the step
-  // fetches; the unpacker stops where the fetched bytes end.
+  // Every byte as its own one-byte literal after a no-op takes three times
+  // its room, more than the step fetches; the unpacker stops where the
+  // fetched bytes end.
   Bytes raw(2 * 4, 0xFF);
   Bytes body;
-  for (uint8_t b : raw) body.insert(body.end(), {0x00, b});
+  for (uint8_t b : raw) body.insert(body.end(), {0x80, 0x00, b});
   Harness h;
   ASSERT_EQ(h.start(onePlaneFile(16, 4, body, true)), 0);
-  ASSERT_EQ(h.globals.packedRowLimit, 3u);
+  ASSERT_EQ(h.globals.packedRowLimit, 4u);
   EXPECT_EQ(h.step(), errBadParameters);
-  EXPECT_LE(h.globals.bodyOffset, h.header()->dataOffset + 12);
+  EXPECT_LE(h.globals.bodyOffset, h.header()->dataOffset + 16);
   // What could not be unpacked reads as zeros, not as stale buffer bytes.
   const uint8_t* px = static_cast<uint8_t*>(h.block());
   EXPECT_EQ(px[0], 1);

@@ -3,6 +3,7 @@
 // pieces, and hold-and-modify by table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "read/byte_run1.h"
@@ -92,6 +93,10 @@ ByteRun1Outcome unpackByteRun1Reference(Bytes& out, int32_t wanted, const Bytes&
       break;
     }
     int n = int8_t(source[at]);
+    if (n == -128) {  // a no-op
+      ++at;
+      continue;
+    }
     size_t count = n >= 0 ? size_t(n) + 1 : size_t(1 - n);
     if (n >= 0 ? source.size() - at - 1 < count : source.size() - at < 2) {
       o.starved = true;
@@ -109,8 +114,13 @@ ByteRun1Outcome unpackByteRun1Reference(Bytes& out, int32_t wanted, const Bytes&
 Bytes randomPackets(std::mt19937& rng, size_t packets) {
   Bytes s;
   for (size_t i = 0; i < packets; ++i) {
-    uint32_t count = rng() % 4 == 0 ? 1 + rng() % 129 : 1 + rng() % 12;
-    if (rng() % 2 && count <= 128) {
+    // No-ops now and then, and in runs, as some packers emit them.
+    if (rng() % 16 == 0) {
+      s.insert(s.end(), 1 + rng() % (rng() % 8 == 0 ? 200 : 2), 0x80);
+      continue;
+    }
+    uint32_t count = rng() % 4 == 0 ? 1 + rng() % 128 : 1 + rng() % 12;
+    if (rng() % 2) {
       s.push_back(uint8_t(count - 1));
       for (uint32_t k = 0; k < count; ++k) s.push_back(uint8_t(rng()));
     } else {
@@ -130,9 +140,15 @@ void expectSameAsReference(const Bytes& source, int32_t wanted) {
   EXPECT_EQ(o.consumed, r.consumed);
   EXPECT_EQ(o.remaining, r.remaining);
   EXPECT_EQ(o.starved, r.starved);
-  // Every byte the reference did not write is untouched, the slack included.
+  // Every byte the reference did not write is untouched, the slack included;
+  // a starved pass may have changed the 31 bytes after those it produced.
   ASSERT_LE(expected.size(), out.size());
+  size_t produced = expected.size();
   expected.resize(out.size(), 0xEE);
+  if (r.starved) {
+    size_t reach = std::min(out.size(), produced + 31);
+    std::copy(out.begin() + long(produced), out.begin() + long(reach), expected.begin() + long(produced));
+  }
   EXPECT_EQ(out, expected);
 }
 

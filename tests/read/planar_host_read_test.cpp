@@ -73,7 +73,7 @@ TEST(PlanarThroughHost, TrueColourAndHoldAndModify) {
   ASSERT_EQ(deep.result, 0) << deep.hostError;
   expectClean(deep);
   ASSERT_EQ(deep.image.mode, kModeRgb);
-  ASSERT_EQ(deep.image.channels, 3);
+  ASSERT_EQ(deep.image.channels, 4) << "the mask plane is alpha";
   for (int i = 0; i < 50 * 40; ++i) {
     ASSERT_EQ(deep.image.sample(i % 50, i / 50, 0), rgb[i] & 0xFF) << i;
     ASSERT_EQ(deep.image.sample(i % 50, i / 50, 2), rgb[i] >> 16) << i;

@@ -85,9 +85,18 @@ class Harness : public testsupport::DirectHost {
   // Start, then continue until pixelData is null or a step fails; each
   // step's area is copied out of the block as the host would.
   Delivered readAll(const Bytes& bytes) {
+    int16_t started = start(bytes);
+    if (started != 0) {
+      Delivered failed;
+      failed.result = started;
+      return failed;
+    }
+    return finish();
+  }
+
+  // The steps of a read already started, as readAll takes them.
+  Delivered finish() {
     Delivered out;
-    out.result = start(bytes);
-    if (out.result != 0) return out;
     int32_t stride = params->rowStride;
     out.rows.assign(static_cast<size_t>(stride) * static_cast<size_t>(params->imageRows), 0);
     for (int guard = 0; guard < 100000 && params->pixelData; ++guard) {

@@ -85,7 +85,8 @@ std::vector<ModeCase> modeCases() {
       {"SixPlanesSixteenColoursHam", file(picture(9, 2, 6), distinctColours(16)), kModeRgb, 3, 8, 3, 27, 1},
       {"SixPlanesThirtyTwoColoursIndexed", file(picture(9, 2, 6), distinctColours(32)), kModeIndexed, 1, 8, 1, 9, 0},
       {"TwentyFourPlanes", file(picture(9, 2, 24), {}), kModeRgb, 3, 8, 3, 27, 0},
-      {"TwentyFourPlanesMasked", file(picture(9, 2, 24, 1), {}), kModeRgb, 3, 8, 3, 27, 0},
+      // The mask plane becomes alpha.
+      {"TwentyFourPlanesMasked", file(picture(9, 2, 24, 1), {}), kModeRgb, 4, 8, 4, 36, 0},
       // Display mode says hold-and-modify whatever the colour count.
       {"CamgHamSix", file(picture(9, 2, 6), distinctColours(32), camg(0x800)), kModeRgb, 3, 8, 3, 27, 1},
       {"CamgHamEight", file(picture(9, 2, 8), distinctColours(64), camg(0x800)), kModeRgb, 3, 8, 3, 27, 1},
@@ -266,7 +267,8 @@ TEST(ReadSetup, RowsPerStep) {
     Bytes file;
     int16_t rows;
   } rows[] = {
-      {"320x200x5Packed", file(picture(320, 200, 5, 0, 1), distinctColours(32)), 159},
+      // 32767 / (5 x 42): a packed plane row of 40 bytes has room for 2 more.
+      {"320x200x5Packed", file(picture(320, 200, 5, 0, 1), distinctColours(32)), 156},
       {"640x480x24Raw", file(picture(640, 480, 24), {}), 34},
       // File limit 32768 counts as negative: one row per step.
       {"Width16OnePlaneRaw", file(picture(16, 5, 1), distinctColours(2)), 1},
@@ -287,13 +289,14 @@ TEST(ReadSetup, BufferSizesFollowTheStep) {
   Harness h;
   ASSERT_EQ(h.start(file(picture(320, 200, 5, 0, 1), distinctColours(32))), 0);
   EXPECT_EQ(h.globals.planeRowBytes, 40u);
-  EXPECT_EQ(h.globals.packedRowLimit, 41u);
+  // 40 bytes, a control byte and a no-op.
+  EXPECT_EQ(h.globals.packedRowLimit, 42u);
   EXPECT_EQ(h.globals.planesPerRow, 5);
   EXPECT_EQ(h.globals.bodyOffset, h.header()->dataOffset);
   ASSERT_EQ(h.allocatedSizes.size(), 3u);
-  EXPECT_EQ(h.allocatedSizes[0], 320u * 159u);
-  EXPECT_EQ(h.allocatedSizes[1], 159u * 5u * 40u + 128u);
-  EXPECT_EQ(h.allocatedSizes[2], 159u * 5u * 41u);
+  EXPECT_EQ(h.allocatedSizes[0], 320u * 156u);
+  EXPECT_EQ(h.allocatedSizes[1], 156u * 5u * 40u + 128u);
+  EXPECT_EQ(h.allocatedSizes[2], 156u * 5u * 42u);
   EXPECT_EQ(h.host.ledger.locks, 3);
 }
 
@@ -358,7 +361,8 @@ TEST(ReadSetup, RefusedSizes) {
 }
 
 TEST(ReadSetup, MalformedColourMapIsRefusedAfterTheDescription) {
-  Bytes bad = ilbmFile(picture(8, 2, 2), {}, Bytes(8, 0), chunk("CMAP", Bytes(4, 1)));
+  // Two bytes: not one colour.
+  Bytes bad = ilbmFile(picture(8, 2, 2), {}, Bytes(8, 0), chunk("CMAP", Bytes(2, 1)));
   Harness h;
   EXPECT_EQ(h.start(bad), errCannotRead);
   EXPECT_EQ(h.params->imageRows, 2);

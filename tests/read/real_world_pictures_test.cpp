@@ -179,7 +179,9 @@ TEST(TransparentColour, IndexedPicturesNameTheirTransparentEntry) {
       {"LastAddressable", 3, 2, 7, distinctColours(8), 7},
       {"PastTheEntries", 3, 2, 8, distinctColours(8), -7},
       {"MaskingNotTwo", 3, 0, 5, distinctColours(8), -7},
-      {"MaskPlaneInstead", 3, 1, 5, distinctColours(8), -7},
+      // A mask plane names the entry past the picture's own, 2^planes.
+      {"MaskPlaneInstead", 3, 1, 5, distinctColours(8), 8},
+      {"MaskPlaneOnEightPlanes", 8, 1, 5, distinctColours(256), -7},
       // A bitmap is not an indexed picture: the host's value stands.
       {"Bitmap", 1, 2, 1, {{255, 255, 255}, {0, 0, 0}}, -7},
       {"TrueColour", 24, 2, 5, {}, 0xFFFF},

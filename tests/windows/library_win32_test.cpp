@@ -209,14 +209,15 @@ TEST(LibraryImage, ImportsOnlySystemLibraries) {
   EXPECT_EQ(imported, (std::set<std::string>{"kernel32.dll", "msvcrt.dll"}));
 }
 
-// The smallest host there is: one handle for the state record.
-void* recordData[120 / sizeof(void*)];
+// The smallest host there is: one handle for the state record (160 bytes).
+constexpr int32_t kRecordBytes = 160;
+void* recordData[kRecordBytes / sizeof(void*)];
 void* recordMaster = recordData;
 int allocations = 0;
 HostHandle allocRecord(int32_t size) {
   ++allocations;
   std::memset(recordData, 0xA5, sizeof recordData);  // the plug-in must clear it
-  return size == 120 ? &recordMaster : nullptr;
+  return size == kRecordBytes ? &recordMaster : nullptr;
 }
 
 // The real entry point, called through the address the system hands out:
@@ -243,7 +244,7 @@ TEST(LibraryImage, FilterMainAnswersThroughTheExport) {
   FormatParams* stored = nullptr;
   std::memcpy(&stored, record, sizeof stored);
   EXPECT_EQ(stored, &params);
-  EXPECT_EQ(Bytes(record + sizeof(void*), record + 120), Bytes(120 - sizeof(void*), 0));
+  EXPECT_EQ(Bytes(record + sizeof(void*), record + kRecordBytes), Bytes(kRecordBytes - sizeof(void*), 0));
 
   entry(17, &params, &slot, &result);
   EXPECT_EQ(result, -30500);

@@ -1,11 +1,12 @@
-// ByteRun1, the run-length coding of planar bodies (the PackBits scheme, with
-// the one difference that a control byte of -128 is a run, not a no-op):
+// ByteRun1, the run-length coding of planar bodies (the PackBits scheme):
 //
 //   +-----------+---------------------+
 //   | n 0..127  | n + 1 literal bytes |
 //   +-----------+-------+-------------+
-//   | n -128..-1| value |   value repeated 1 - n times (2..129)
+//   | n -127..-1| value |   value repeated 1 - n times (2..128)
 //   +-----------+-------+
+//   | n -128    |   a no-op: nothing produced, only the control byte taken
+//   +-----------+
 //
 // A picture has millions of packets, mostly short; they are moved in
 // fixed-size pieces (packet_moves.h) rather than by library calls, the last
@@ -22,6 +23,10 @@ ByteRun1Outcome unpackByteRun1(uint8_t* destination, int32_t wanted, const uint8
   uint8_t* out = destination;
   while (remaining >= static_cast<int32_t>(kPieceReserveOut) && sourceLength - at >= kPieceReserveIn) {
     int32_t n = static_cast<int8_t>(source[at]);
+    if (n == kByteRun1NoOp) {
+      ++at;
+      continue;
+    }
     bool isRun = n < 0;
     uint32_t count = static_cast<uint32_t>(isRun ? 1 - n : n + 1);
     movePacketInPieces_noBoundsCheck(out, source + at + 1, source[at + 1], isRun, count);
@@ -35,7 +40,9 @@ ByteRun1Outcome unpackByteRun1(uint8_t* destination, int32_t wanted, const uint8
       break;
     }
     int32_t n = static_cast<int8_t>(source[at]);
-    if (n >= 0) {
+    if (n == kByteRun1NoOp) {
+      ++at;
+    } else if (n >= 0) {
       uint32_t count = static_cast<uint32_t>(n) + 1;
       if (sourceLength - at - 1 < count) {
         outcome.starved = true;

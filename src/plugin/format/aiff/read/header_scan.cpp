@@ -3,13 +3,20 @@
 // Containers are walked, not skipped, until an image form turns up:
 //
 //   "CAT " len type  { chunks }          entered: the walk goes on inside
-//   "LIST" len type  { "PROP"s, chunks } entered like "CAT "; its "PROP"s skipped
+//   "LIST" len type  { "PROP"s, chunks } entered like "CAT "; a "PROP" of a
+//                                        form type holds defaults ("BMHD",
+//                                        "CMAP", "CAMG", "DPI ") for the forms
+//                                        of that type in the same "LIST"
 //   "FORM" len "ILBM" { chunks }         planar image form (2-byte alignment)
 //   "FORM" len "PBM " { chunks }         chunky image form: one byte per pixel
-//   "FORM" len other  { chunks }         entered
+//   "FORM" len "ANIM" { forms }          entered: its frames are image forms
+//   "FORM" len other  { chunks }         skipped whole
 //   "FOR4" len "CIMG" { chunks }         tiled image form (4-byte alignment)
 //   "FOR4" len other  { chunks }         entered
 //   anything else                        skipped whole (not as the first chunk)
+//
+// A walk that reaches the end of the file without an image form finds no
+// picture there: errCannotRead.
 //
 // Inside the image form the header chunks are read until the data chunk:
 //
@@ -21,10 +28,16 @@
 //   "DEST" 8:   depth:8 pad:8 planePick:16 planeOnOff:16 planeMask:16
 //   "CAMG" 4:   display mode:32 (0x800 hold-and-modify, 0x80 extra half-brite)
 //   "CMAP" n:   colours, read later; only its position is noted
+//   "DPI " 4:   dots per inch: x:16 y:16 (other lengths passed over)
+//   "SHAM", "CTBL", "PCHG":
+//               a palette per line, read later (line_palettes.h); only its
+//               position is noted, a later one replacing an earlier
 //   "TBHD" 24 or 32:
 //               width:32 height:32 ratio:16 ratio:16 flags:32 sampleSize:16
 //               tiles:16 compression:32 [extra:32 extra:32]
 //               flags bit 0 colour (24 bits), bit 1 alpha (8), bit 2 "ZBUF"
+//               sample size 0 (8-bit) or 1 (16-bit); floating-point samples
+//               (any other size) are not read
 //   "BODY" len  planar data: the scan ends at its first byte
 //   "FOR4" len "TBMP" { tiles }  or a bare "TBMP": the tiles; the scan ends
 //
@@ -39,7 +52,15 @@ namespace {
 
 constexpr uint32_t kIdCamg = 0x43414D47;  // "CAMG"
 constexpr uint32_t kIdList = 0x4C495354;  // "LIST"
+constexpr uint32_t kIdProp = 0x50524F50;  // "PROP"
 constexpr uint32_t kIdPbm = 0x50424D20;   // "PBM ", a chunky picture
+constexpr uint32_t kIdAnim = 0x414E494D;  // "ANIM", a form of image forms
+constexpr uint32_t kIdDpi = 0x44504920;   // "DPI "
+constexpr uint32_t kIdSham = 0x5348414D;  // "SHAM"
+constexpr uint32_t kIdCtbl = 0x4354424C;  // "CTBL"
+constexpr uint32_t kIdPchg = 0x50434847;  // "PCHG"
+constexpr uint32_t kDpiLength = 4;
+constexpr uint16_t kLargestDpi = 32767;
 constexpr uint32_t kBmhdLength = 20;
 constexpr uint32_t kDestLength = 8;
 constexpr uint32_t kCamgLength = 4;
@@ -53,6 +74,14 @@ constexpr uint32_t kPositionUnknown = 0xFFFFFFFF;
 struct ScanMarks {
   bool sawBmhd;
   bool sawTbhd;
+};
+
+// Defaults a "PROP" gave, and where they hold: the forms of its type up to
+// the end of its "LIST".
+struct PropDefaults {
+  uint32_t formType;  // 0 when no "PROP" holds
+  uint64_t listEnd;
+  ScanMarks marks;
 };
 
 uint32_t filePosition(PluginGlobals* globals) {
@@ -165,6 +194,12 @@ void deriveTiledDepth(PluginGlobals* globals, HeaderInfo* header, uint32_t flags
     globals->result = errCannotRead;
     return;
   }
+  // Sizes past 16-bit are floating-point samples, which this reader does not
+  // convert: refused before any pixel, rather than shown as wrong numbers.
+  if (sampleSize > 1) {
+    globals->result = errCannotRead;
+    return;
+  }
   globals->hasDepth = (flags & 4) ? 1 : 0;
   header->wideSamples = sampleSize != 0 ? 1 : 0;
   if (sampleSize != 0) bits = static_cast<uint16_t>(bits * 2);
@@ -257,6 +292,43 @@ void noteCmap(PluginGlobals* globals, HeaderInfo* header) {
   skipChunkAt(globals, header->paletteOffset);
 }
 
+// Dots per inch. A value of 0 or one the host's 16.16 resolution cannot
+// carry (32768 or more), or another length, leaves the aspect estimate.
+void readDpi(PluginGlobals* globals) {
+  uint32_t lengthAt = filePosition(globals);
+  uint32_t length = readBE32(globals);
+  if (globals->result != 0) return;
+  if (length != kDpiLength) {
+    moveBeyondChunk(globals, lengthAt, length);
+    return;
+  }
+  uint16_t x = readBE16(globals);
+  uint16_t y = readBE16(globals);
+  if (globals->result != 0 || x == 0 || y == 0 || x > kLargestDpi || y > kLargestDpi) return;
+  globals->dotsPerInchX = x;
+  globals->dotsPerInchY = y;
+}
+
+void noteLinePalette(PluginGlobals* globals, uint32_t identifier) {
+  globals->linePaletteAt = filePosition(globals);
+  globals->linePaletteId = identifier;
+  skipChunkAt(globals, globals->linePaletteAt);
+}
+
+// The chunks of a planar form beyond the vocabulary; false when `identifier`
+// is none of them.
+bool readPlanarChunk(PluginGlobals* globals, uint32_t identifier) {
+  if (globals->isTiled) return false;
+  switch (identifier) {
+    case kIdCamg: readCamg(globals); return true;
+    case kIdDpi: readDpi(globals); return true;
+    case kIdSham:
+    case kIdCtbl:
+    case kIdPchg: noteLinePalette(globals, identifier); return true;
+    default: return false;
+  }
+}
+
 // A palette picture must carry a colour map before its data.
 void finalCheck(PluginGlobals* globals, const HeaderInfo* header, const ScanMarks* marks) {
   if (!marks->sawBmhd && !marks->sawTbhd) {
@@ -297,10 +369,9 @@ void readDataChunkStart(PluginGlobals* globals, HeaderInfo* header, int16_t code
   header->dataOffset = filePosition(globals);
 }
 
-// Third stage: the chunks of the image form, up to its data chunk.
-void readImageForm(PluginGlobals* globals, HeaderInfo* header) {
-  ScanMarks marks = {false, false};
-  header->paletteOffset = 0;
+// Third stage: the chunks of the image form, up to its data chunk, from the
+// marks a "PROP" left (or none).
+void readImageForm(PluginGlobals* globals, HeaderInfo* header, ScanMarks marks) {
   for (;;) {
     uint32_t identifier = readBE32(globals);
     if (globals->result != 0) return;
@@ -317,39 +388,147 @@ void readImageForm(PluginGlobals* globals, HeaderInfo* header) {
       case chunkCmap: noteCmap(globals, header); break;
       case chunkDest: readDest(globals, header); break;
       default:
-        if (identifier == kIdCamg && !globals->isTiled)
-          readCamg(globals);
-        else
-          skipChunk(globals);
+        if (!readPlanarChunk(globals, identifier)) skipChunk(globals);
         break;
     }
     if (globals->result != 0) return;
   }
 }
 
-// Second stage: walks containers until an image form is found. True when
-// the file stands inside one, just past its type.
-bool findImageForm(PluginGlobals* globals) {
+void resetPlanarFacts(PluginGlobals* globals) {
+  globals->displayMode = 0;
+  globals->hasDisplayMode = 0;
+  globals->trueColorMap = 0;
+  globals->isChunky = 0;
+  globals->transparentColor = 0;
+  globals->dotsPerInchX = 0;
+  globals->dotsPerInchY = 0;
+  globals->linePaletteAt = 0;
+  globals->linePaletteId = 0;
+}
+
+// Forgets what a "PROP" said.
+void dropDefaults(PluginGlobals* globals, HeaderInfo* header, PropDefaults* defaults) {
+  resetPlanarFacts(globals);
+  header->paletteOffset = 0;
+  defaults->formType = 0;
+  defaults->marks = {false, false};
+}
+
+// A "PROP" (the file stands just past its identifier): its "BMHD", "CMAP",
+// "CAMG" and "DPI " become the defaults of the forms of its type in the
+// current "LIST"; its other chunks are passed over.
+void readProp(PluginGlobals* globals, HeaderInfo* header, PropDefaults* defaults) {
+  uint32_t lengthAt = filePosition(globals);
+  uint32_t length = readBE32(globals);
+  uint32_t type = readBE32(globals);
+  if (globals->result != 0) return;
+  uint64_t end = static_cast<uint64_t>(lengthAt) + 4 + alignedLength(globals, length);
+  if (lengthAt == kPositionUnknown || end > kLargestOffset) {
+    globals->result = errCannotRead;
+    return;
+  }
+  dropDefaults(globals, header, defaults);
+  defaults->formType = type;
   for (;;) {
+    uint32_t at = filePosition(globals);
+    if (at == kPositionUnknown || at >= end) break;
+    uint32_t identifier = readBE32(globals);
+    if (globals->result != 0) return;
+    int16_t code = chunkCodeOf(identifier);
+    if (code == chunkBmhd)
+      readBmhd(globals, header, &defaults->marks);
+    else if (code == chunkCmap)
+      noteCmap(globals, header);
+    else if (identifier == kIdCamg)
+      readCamg(globals);
+    else if (identifier == kIdDpi)
+      readDpi(globals);
+    else
+      skipChunk(globals);
+    if (globals->result != 0) return;
+  }
+  globals->result = setFilePosition(globals->params->fileRef, kSeekFromStart,
+                                    static_cast<int32_t>(end));
+}
+
+// An image form of `type` found at `at`: the "PROP" defaults hold for it
+// when they are of its type and it lies inside their "LIST".
+ScanMarks marksForForm(PluginGlobals* globals, HeaderInfo* header, PropDefaults* defaults,
+                       uint32_t type, uint32_t at) {
+  if (defaults->formType != type || at == kPositionUnknown || at >= defaults->listEnd)
+    dropDefaults(globals, header, defaults);
+  return defaults->marks;
+}
+
+// Enters a "LIST" (the file stands just past its identifier); its end bounds
+// the "PROP"s met inside.
+void enterList(PluginGlobals* globals, HeaderInfo* header, PropDefaults* defaults) {
+  uint32_t lengthAt = filePosition(globals);
+  uint32_t length = readBE32(globals);
+  readBE32(globals);  // contents type, unused
+  if (globals->result != 0) return;
+  dropDefaults(globals, header, defaults);
+  defaults->listEnd = lengthAt == kPositionUnknown
+                          ? 0
+                          : static_cast<uint64_t>(lengthAt) + 4 + alignedLength(globals, length);
+}
+
+// Where the walk stands leaves no room for another chunk header: the file
+// holds no picture the walk could still find.
+bool walkAtEnd(PluginGlobals* globals) {
+  uint32_t at = filePosition(globals);
+  HeaderInfo* header = headerInfoOf(globals);
+  return at != kPositionUnknown && static_cast<uint64_t>(at) + 8 > header->fileSize;
+}
+
+// Second stage: walks containers until an image form is found. True when
+// the file stands inside one, just past its type; `marks` are then those
+// the "PROP" defaults give it.
+bool findImageForm(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
+  PropDefaults defaults = {0, 0, {false, false}};
+  for (;;) {
+    if (walkAtEnd(globals)) {
+      globals->result = errCannotRead;
+      return false;
+    }
     uint32_t identifier = readBE32(globals);
     if (globals->result != 0) return false;
     int16_t code = chunkCodeOf(identifier);
-    if (code == chunkCat || identifier == kIdList) {
+    if (code == chunkCat) {
       globals->result = setFilePosition(globals->params->fileRef, kSeekFromCurrent, 8);
       if (globals->result != 0) return false;
       continue;
     }
+    if (identifier == kIdList) {
+      enterList(globals, header, &defaults);
+      if (globals->result != 0) return false;
+      continue;
+    }
+    if (identifier == kIdProp && !globals->isTiled && defaults.listEnd != 0) {
+      readProp(globals, header, &defaults);
+      if (globals->result != 0) return false;
+      continue;
+    }
     if (code == chunkForm || code == chunkFor4) {
-      readBE32(globals);  // the form's length is not used
+      uint32_t formAt = filePosition(globals);
+      uint32_t length = readBE32(globals);
       uint32_t type = readBE32(globals);
       if (globals->result != 0) return false;
       globals->isTiled = code == chunkFor4 ? 1 : 0;
-      if (type == chunkIdentifier(globals->isTiled ? chunkCimg : chunkIlbm)) return true;
-      if (!globals->isTiled && type == kIdPbm) {
-        globals->isChunky = 1;
+      bool image = type == chunkIdentifier(globals->isTiled ? chunkCimg : chunkIlbm) ||
+                   (!globals->isTiled && type == kIdPbm);
+      if (image) {
+        *marks = marksForForm(globals, header, &defaults, type, formAt);
+        globals->isChunky = !globals->isTiled && type == kIdPbm ? 1 : 0;
         return true;
       }
-      continue;  // another type: go on inside it
+      // A tiled group or an animation holds the image forms we want; any
+      // other form is a kind of data this reader does not show.
+      if (globals->isTiled || type == kIdAnim) continue;
+      moveBeyondChunk(globals, formAt, length);
+      if (globals->result != 0) return false;
+      continue;
     }
     uint32_t lengthAt = filePosition(globals);
     // The first chunk of a file must be a container.
@@ -360,14 +539,6 @@ bool findImageForm(PluginGlobals* globals) {
     skipChunkAt(globals, lengthAt);
     if (globals->result != 0) return false;
   }
-}
-
-void resetPlanarFacts(PluginGlobals* globals) {
-  globals->displayMode = 0;
-  globals->hasDisplayMode = 0;
-  globals->trueColorMap = 0;
-  globals->isChunky = 0;
-  globals->transparentColor = 0;
 }
 
 }  // namespace
@@ -387,6 +558,8 @@ int16_t scanHeader(PluginGlobals* globals) {
     return errCannotRead;
   }
   globals->isTiled = 0;
-  if (findImageForm(globals)) readImageForm(globals, header);
+  header->paletteOffset = 0;
+  ScanMarks marks = {false, false};
+  if (findImageForm(globals, header, &marks)) readImageForm(globals, header, marks);
   return globals->result;
 }

@@ -2,7 +2,8 @@
 //
 //   "CMAP" length:32 { red:8 green:8 blue:8 } x n  [pad:8 when length is odd]
 //
-// with n = length / 3, 1 to 256, and length exactly 3 x n. Old writers stored
+// with n = length / 3 (rounded down: some writers add a padding byte or cut
+// the last entry short), 1 to 256. Old writers stored
 // 4-bit components in the high nibble (0xF0 for full intensity); such a map
 // is widened so that 0xF0 becomes 0xFF, unless the header says the map holds
 // true 8-bit values.
@@ -29,7 +30,7 @@ uint16_t readPalette(PluginGlobals* globals, uint8_t* table) {
   int32_t length = static_cast<int32_t>(readBE32(globals));
   if (globals->result != 0) return 0;
   int32_t count = length / 3;
-  if (count < 1 || count > kMaxColors || length != 3 * count) {
+  if (count < 1 || count > kMaxColors) {
     globals->result = errCannotRead;
     return 0;
   }

@@ -12,14 +12,16 @@
 // Pixel x's value has bit p from plane p: an index for 1 to 8 planes, red,
 // green and blue bytes from planes 0-7, 8-15 and 16-23 for 24 planes, a
 // hold-and-modify code for HAM pictures; 32 planes add alpha from planes
-// 24-31. ByteRun1 bodies are packed as one stream across plane rows and image
-// rows.
+// 24-31. A per-line palette (line_palettes.h) sets the colours before each
+// row; the mask plane becomes alpha or the transparent entry as the set-up
+// chose (mask_plane.h). ByteRun1 bodies are packed as one stream across
+// plane rows and image rows.
 //
 // A chunky picture ("PBM ") stores each row as width index bytes padded to an
 // even length, in place of the plane rows; it is packed the same way.
 //
-// Each step fetches the worst-case packed size of its rows, unpacks what it
-// needs and moves bodyOffset past the bytes it used, so the next step seeks
+// Each step fetches the worst-case packed size of its rows (with room for a
+// no-op before each plane row), unpacks what it needs and moves bodyOffset past the bytes it used, so the next step seeks
 // back to the first unused byte. An uncompressed body is read straight on
 // from where the previous step stopped.
 #include "planar_decode.h"
@@ -30,6 +32,8 @@
 #include "byte_run1.h"
 #include "../format/chunks.h"
 #include "ham.h"
+#include "line_palettes.h"
+#include "mask_plane.h"
 
 namespace {
 
@@ -88,10 +92,13 @@ void fetchPackedStep(PluginGlobals* globals, const HeaderInfo* header) {
     memset(globals->planeRowsBuf.address + produced, 0,
            static_cast<uint32_t>(outcome.remaining));
   }
-  // A file that ended early keeps its errReadFailed; a body whose packets do
-  // not come out even with the step, or need more than was fetched for it,
-  // does not unpack to the expected length.
-  if (outcome.remaining != 0 && !fileEnded) globals->result = errBadParameters;
+  // A body whose packets overrun the step, or need more than a step's window
+  // holds, does not unpack to the expected length; that failure replaces the
+  // short read of a file that ended inside the body. Packets that run out of
+  // bytes because the file ended keep errReadFailed.
+  bool overran = outcome.remaining < 0;
+  bool starvedInWindow = outcome.remaining > 0 && !fileEnded;
+  if (overran || starvedInWindow) globals->result = errBadParameters;
   globals->bodyOffset += outcome.consumed;
 }
 
@@ -140,16 +147,26 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
     const uint8_t* source = globals->planeRowsBuf.address + static_cast<uint64_t>(r) * rowPlaneBytes;
     uint8_t* destination =
         globals->pixelRowsBuf.address + static_cast<int64_t>(r) * params->rowStride;
+    bool linePalette = globals->linePaletteBuf.address != nullptr;
+    if (linePalette) paletteForRow(globals, header, globals->rowsDone);
     if (globals->isChunky) {
       memcpy(destination, source, header->width);
-    } else if (globals->isHam) {
-      // The set-up takes no picture of more than 8 planes as hold-and-modify,
-      // so the codes are one byte per pixel and fit hamRowBuf.
+    } else if (globals->isHam || linePalette) {
+      // Hold-and-modify and per-line palettes are taken for at most 8
+      // planes, so the codes are one byte per pixel and fit hamRowBuf.
       planesToPixels(globals, source, globals->hamRowBuf.address, width, planeCount);
-      expandHamRow(globals->hamRowBuf.address, destination, width, hamKind, params);
+      if (globals->isHam)
+        expandHamRow(globals->hamRowBuf.address, destination, width, hamKind, params);
+      else
+        indicesToRgb(globals->hamRowBuf.address, destination, width, params);
     } else {
       planesToPixels(globals, source, destination, width, planeCount);
     }
+    const uint8_t* maskRow = source + static_cast<uint32_t>(planeCount) * globals->planeRowBytes;
+    if (globals->maskUse == maskAlpha)
+      addMaskAlpha(destination, maskRow, width);
+    else if (globals->maskUse == maskTransparentEntry)
+      markMaskedPixels(destination, maskRow, width, static_cast<uint8_t>(1u << planeCount));
     ++globals->rowsDone;
     params->progressReport(globals->rowsDone, static_cast<int32_t>(header->height));
   }

@@ -6,11 +6,18 @@
 //   -> seek to the data, take and lock the row buffers -> pixelData
 //
 // Colour modes chosen:
-//   hold-and-modify                      RGB, 3 channels of 8 bits
+//   hold-and-modify, per-line palette    RGB, 3 channels of 8 bits
 //   24 or 32 planes, or 16-bit tiles     RGB or RGB16, 3 or 4 channels (the
 //                                        fourth is alpha)
 //   one plane, black-and-white palette   bitmap, the plane rows themselves
 //   anything else                        indexed (a chunky picture always)
+//
+// A mask plane becomes transparency: a fourth channel, alpha, for the RGB
+// pictures of 24 planes, hold-and-modify and per-line palettes (when the
+// host names no alpha channel of its own); for indexed pictures of fewer
+// than 8 planes the entry 2^planes, black, which the planes cannot address,
+// named as the transparent index. A 32-plane picture keeps its alpha planes
+// and an 8-plane one has no free entry: their masks are unused.
 //
 // A chunky picture ("PBM ") stores each row as width bytes padded to an even
 // length; that row takes the place of the plane rows in all the sizing.
@@ -19,7 +26,8 @@
 //   pixelRowsBuf   rowStride x rowsPerChunk                    not bitmap
 //   planeRowsBuf   rowsPerChunk x planesPerRow x planeRowBytes + 128
 //   packedRowsBuf  rowsPerChunk x planesPerRow x packedRowLimit   ByteRun1
-//   hamRowBuf      width                                       hold-and-modify
+//   hamRowBuf      width                         hold-and-modify, per-line palette
+//   linePaletteBuf the per-line palette (line_palettes.h)      per-line palette
 #include "read_setup.h"
 
 #include "../format/header_record.h"
@@ -28,6 +36,8 @@
 #include "byte_run1.h"
 #include "../format/chunks.h"
 #include "header_scan.h"
+#include "line_palettes.h"
+#include "mask_plane.h"
 #include "palette.h"
 #include "palette_remap.h"
 #include "planar_to_chunky.h"
@@ -42,13 +52,12 @@ constexpr uint32_t kLargestSide = 32767;
 
 bool isPaletteOnly(const HeaderInfo* header) { return header->planeCount <= 8; }
 
-// The file's colour map into the host's palette. Returns the colour count,
-// 0 when the picture has no map or the map could not be read: a failed seek
-// leaves its own code, a map that does not read errCannotRead.
-uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header) {
+// The file's colour map into `table` and the host's palette. Returns the
+// colour count, 0 when the picture has no map or the map could not be read:
+// a failed seek leaves its own code, a map that does not read errCannotRead.
+uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header, uint8_t* table) {
   if (header->paletteOffset == 0) return 0;
   FormatParams* params = globals->params;
-  uint8_t table[kColorTableBytes];
   globals->result = setFilePosition(params->fileRef, kSeekFromStart,
                                     static_cast<int32_t>(header->paletteOffset));
   if (globals->result != 0) return 0;
@@ -110,10 +119,11 @@ void chooseColorPath(PluginGlobals* globals, const HeaderInfo* header) {
   if (!globals->isHam && header->planeCount >= 24)
     channels = static_cast<int16_t>(header->planeCount / (wide ? 16 : 8));
   params->transparentIndex = 0x0000FFFF;
-  // The fourth channel is alpha unless the host has named its own.
-  if (channels > 3 && params->alphaChannel == -1) {
-    params->alphaChannel = 3;
-    params->alphaMode = 0;
+  if (channels > 3) {
+    claimAlphaChannel(params);
+  } else if (header->masking == 1 && !globals->isTiled && claimAlphaChannel(params)) {
+    channels = 4;
+    globals->maskUse = maskAlpha;
   }
   if (globals->isTiled) {
     // Tiles hold their colour channels in reverse: blue, green, red or
@@ -141,20 +151,36 @@ void noteTransparentColor(PluginGlobals* globals, const HeaderInfo* header) {
     params->transparentIndex = globals->transparentColor;
 }
 
+// An indexed picture of fewer than 8 planes with a mask plane: its masked
+// pixels take the first entry its planes cannot address, black.
+void noteMaskEntry(PluginGlobals* globals, const HeaderInfo* header) {
+  FormatParams* params = globals->params;
+  if (params->colorMode != kModeIndexed || header->masking != 1 || header->planeCount >= 8) return;
+  uint32_t entry = 1u << header->planeCount;
+  params->paletteRed[entry] = 0;
+  params->paletteGreen[entry] = 0;
+  params->paletteBlue[entry] = 0;
+  params->transparentIndex = static_cast<int32_t>(entry);
+  globals->maskUse = maskTransparentEntry;
+}
+
 // The colour mode and the exchange geometry.
 void chooseColorMode(PluginGlobals* globals, const HeaderInfo* header) {
   bool colour = globals->isHam || header->planeCount == 24 || header->planeCount == 32 ||
-                header->wideSamples == 1;
+                header->wideSamples == 1 || hasLinePalette(globals, header);
+  globals->maskUse = maskUnused;
   if (colour) {
     chooseColorPath(globals, header);
   } else {
     choosePalettePath(globals, header);
     noteTransparentColor(globals, header);
+    noteMaskEntry(globals, header);
   }
 }
 
-// Size, an empty full-width area and the resolution: 72 dpi on the axis
-// with the smaller aspect term, proportionally less on the other.
+// Size, an empty full-width area and the resolution: the file's dots per
+// inch when it gives them, else 72 dpi on the axis with the smaller aspect
+// term, proportionally less on the other.
 void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
   // The host block carries sizes in 16 bits.
@@ -168,6 +194,11 @@ void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
   uint64_t scaled = static_cast<uint64_t>(kResolution72) * smaller;
   params->resolutionX = static_cast<int32_t>(scaled / header->aspectX);
   params->resolutionY = static_cast<int32_t>(scaled / header->aspectY);
+  if (globals->dotsPerInchX != 0 && globals->dotsPerInchY != 0) {
+    // The scan keeps only values below 32768, which 16.16 carries.
+    params->resolutionX = static_cast<int32_t>(globals->dotsPerInchX) << 16;
+    params->resolutionY = static_cast<int32_t>(globals->dotsPerInchY) << 16;
+  }
 }
 
 // Rows per step: at most 65536 bytes for the host, at most 65536 unpacked or
@@ -178,7 +209,10 @@ void sizeSteps(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
   uint32_t planeRowBytes = globals->isChunky ? (header->width + 1) & ~1u
                                              : ((header->width + 15) >> 3) & ~1u;
-  uint32_t packedRowLimit = planeRowBytes + (planeRowBytes >> 7) + 1;
+  // The longest ByteRun1 form of a plane row without no-ops (a control byte
+  // for every 128 bytes), and one no-op more, as packers that emit one
+  // before each plane row need.
+  uint32_t packedRowLimit = planeRowBytes + (planeRowBytes >> 7) + 1 + 1;
   uint32_t planes = static_cast<uint32_t>(globals->planesPerRow);
   globals->planeRowBytes = planeRowBytes;
   globals->packedRowLimit = packedRowLimit;
@@ -221,7 +255,7 @@ void takeRowBuffers(PluginGlobals* globals, const HeaderInfo* header) {
     wanted[count] = &globals->packedRowsBuf;
     sizes[count++] = rows * planes * globals->packedRowLimit;
   }
-  if (globals->isHam) {
+  if (globals->isHam || globals->linePaletteBuf.address != nullptr) {
     wanted[count] = &globals->hamRowBuf;
     sizes[count++] = header->width;
   }
@@ -241,6 +275,13 @@ void takeRowBuffers(PluginGlobals* globals, const HeaderInfo* header) {
 
 }  // namespace
 
+bool claimAlphaChannel(FormatParams* params) {
+  if (params->alphaChannel != -1) return false;
+  params->alphaChannel = 3;
+  params->alphaMode = 0;
+  return true;
+}
+
 void startRead(PluginGlobals* globals) {
   FormatParams* params = globals->params;
   params->pixelData = nullptr;
@@ -249,7 +290,8 @@ void startRead(PluginGlobals* globals) {
   HeaderInfo* header = headerInfoOf(globals);
 
   globals->wideVectors = hasWideVectors() ? 1 : 0;
-  uint16_t colorCount = loadPalette(globals, header);
+  uint8_t table[kColorTableBytes];
+  uint16_t colorCount = loadPalette(globals, header, table);
   globals->planesPerRow =
       globals->isChunky ? 1
                         : static_cast<int16_t>(header->planeCount + (header->masking == 1 ? 1 : 0));
@@ -264,6 +306,7 @@ void startRead(PluginGlobals* globals) {
     globals->result = errCannotRead;
   describeImage(globals, header);
 
+  if (globals->result == 0 && hasLinePalette(globals, header)) loadLinePalette(globals, header, table);
   if (globals->result == 0) sizeSteps(globals, header);
   if (globals->result == 0) takeRowBuffers(globals, header);
   if (globals->result != 0) {

@@ -8,4 +8,10 @@
 // params->pixelData is not null.
 void startRead(PluginGlobals* globals);
 
+// Names channel 3 the alpha channel (alphaMode 0, as for 32-plane pictures)
+// when the host started the read with none named (alphaChannel -1); true
+// then, false when the host named its own and the picture keeps 3 channels.
+// Every picture whose transparency becomes a fourth channel asks here.
+bool claimAlphaChannel(FormatParams* params);
+
 #endif  // AIFF_READ_READ_SETUP_H

@@ -1,6 +1,6 @@
 // The plug-in's state record, the result codes and the selectors.
 //
-// PluginGlobals lives in a 120-byte handle that the host keeps in its data
+// PluginGlobals lives in a 160-byte handle that the host keeps in its data
 // slot for us; it is zero-filled when created and persists from one
 // operation to the next. Every step reports only through `result`.
 #ifndef AIFF_SHELL_GLOBALS_H
@@ -60,7 +60,7 @@ struct HostBuffer {
 };
 
 enum {
-  kPluginGlobalsSize = 120  // bytes asked of allocHandle
+  kPluginGlobalsSize = 160  // bytes asked of allocHandle
 };
 
 struct PluginGlobals {
@@ -95,8 +95,14 @@ struct PluginGlobals {
   uint8_t hasDisplayMode;    // a "CAMG" came before the data chunk
   uint8_t trueColorMap;      // "BMHD" pad byte bit 7: colour map is 8-bit
   uint8_t isChunky;          // a "PBM " form: one byte per pixel
+  uint8_t maskUse;           // what the mask plane becomes (MaskUse, read_setup.h)
   uint8_t wideVectors;       // the processor runs the 256-bit planar path
   uint16_t transparentColor; // "BMHD" transparent colour
+  uint16_t dotsPerInchX;     // "DPI " values; 0 when the file has none
+  uint16_t dotsPerInchY;
+  uint32_t linePaletteAt;    // just past a per-line palette's identifier; 0 when none
+  uint32_t linePaletteId;    // that chunk's identifier ("SHAM", "CTBL", "PCHG")
+  HostBuffer linePaletteBuf; // the per-line palette and its state (line_palettes.h)
 };
 
 static_assert(sizeof(PluginGlobals) <= kPluginGlobalsSize,

@@ -26,8 +26,8 @@ void freeBuffer(const BufferSuite* table, BufferId id);
 // Frees a held buffer (id not 0) and clears both of its fields.
 void releaseHostBuffer(const BufferSuite* table, HostBuffer* buffer);
 
-// Releases the four row buffers of the state record, in a fixed order:
-// pixel rows, plane rows, packed rows, hold-and-modify row.
+// Releases the row buffers of the state record, in a fixed order: pixel
+// rows, plane rows, packed rows, hold-and-modify row, per-line palette.
 void releaseRowBuffers(PluginGlobals* globals);
 
 // A handle of `size` bytes from the host's table, or one of our own when the
