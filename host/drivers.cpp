@@ -2,6 +2,7 @@
 #include "host.h"
 #include "host_file.h"
 
+#include <cstring>
 #include <memory>
 
 namespace aiffhost {
@@ -94,6 +95,19 @@ Out unopened(std::string error) {
   return out;
 }
 
+// Whether the file ends before the length its outer group ("FORM", "FOR4",
+// "CAT ", "LIST") declares: the cause of a read failure, whatever code the
+// plug-in gave it.
+bool endsBeforeItsLength(int32_t fileRef) {
+  uint8_t head[8];
+  const int64_t size = fileSize(fileRef);
+  if (size < 8 || !readAt(fileRef, 0, head, sizeof head)) return false;
+  const bool group = !std::memcmp(head, "FORM", 4) || !std::memcmp(head, "FOR4", 4) ||
+                     !std::memcmp(head, "CAT ", 4) || !std::memcmp(head, "LIST", 4);
+  const uint64_t declared = uint64_t{head[4]} << 24 | uint64_t{head[5]} << 16 | uint64_t{head[6]} << 8 | head[7];
+  return group && 8 + declared > static_cast<uint64_t>(size);
+}
+
 void collect(Host& host, Outcome& out) {
   out.image = std::move(host.image);
   out.log = std::move(host.log);
@@ -131,6 +145,7 @@ Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& optio
   t.check(kRead.finish, host.call(kRead.finish));
   host.checkNothingHeld(kRead.finishName);
   out.unsetSamples = host.unsetSamples();
+  if (out.result != 0 && out.hostError.empty()) out.inputCutShort = endsBeforeItsLength(fileRef);
   collect(host, out);
   return out;
 }
@@ -226,9 +241,16 @@ WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef
 WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::string& path,
                        const WriteOptions& options) {
   std::string error;
-  const HostFile file = openFileForWrite(path, error);
-  if (!file.isOpen()) return unopened<WriteOutcome>(error);
-  return writeFile(entry, image, file.ref(), options);
+  WriteOutcome out;
+  {
+    const HostFile file = openFileForWrite(path, error);
+    if (!file.isOpen()) return unopened<WriteOutcome>(error);
+    out = writeFile(entry, image, file.ref(), options);
+  }  // closed before the file system is asked about its room
+  constexpr int16_t kWriteFailed = -20;
+  if ((out.result == kWriteFailed || out.result == kResultIO) && out.hostError.empty())
+    out.outputSpaceRanOut = fileSystemIsFull(path);
+  return out;
 }
 
 WriteOutcome estimateOnly(FilterMainProc entry, const Image& image, const WriteOptions& options) {

@@ -12,7 +12,7 @@ void Coverage::reset(const Image& image) {
   width_ = static_cast<uint64_t>(image.width);
   height_ = static_cast<uint64_t>(image.height);
   total_ = width_ * height_ * static_cast<uint64_t>(image.channels);
-  bits_.assign(static_cast<size_t>((total_ + 63) / 64), 0);
+  bits_ = ZeroedBuffer<uint64_t>(static_cast<size_t>((total_ + 63) / 64));
 }
 
 void Coverage::markRow(int32_t channel, int32_t y, int32_t left, int32_t right) {

@@ -33,7 +33,7 @@ class Coverage {
   uint64_t unset() const;
 
  private:
-  std::vector<uint64_t> bits_;
+  ZeroedBuffer<uint64_t> bits_;  // as large as the image / 64: untouched pages cost nothing
   uint64_t width_ = 0, height_ = 0, total_ = 0;
 };
 

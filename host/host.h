@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "host_interface.h"
+#include "zeroed_buffer.h"
 
 namespace aiffhost {
 
@@ -47,12 +48,13 @@ struct Image {
   int32_t resolutionX = 72 << 16;  // 16.16
   int32_t resolutionY = 72 << 16;
   uint8_t palette[3][256] = {};    // red, green, blue tables
-  std::vector<uint8_t> pixels;
+  ZeroedBuffer<uint8_t> pixels;  // untouched pages cost no memory
 
   int32_t bitsPerSample() const;  // 1, 8 or 16
   size_t rowBytes() const;
   size_t byteSize() const { return rowBytes() * static_cast<size_t>(height); }
-  // Allocates zeroed pixels for the current geometry.
+  // Allocates zeroed pixels for the current geometry; memory is committed
+  // only as pixels are written.
   void allocate();
   uint8_t* row(int32_t y) { return pixels.data() + rowBytes() * static_cast<size_t>(y); }
   const uint8_t* row(int32_t y) const {
@@ -233,6 +235,8 @@ struct Outcome {
   Ledger ledger;
   int16_t continueCalls = 0;
   uint64_t unsetSamples = 0;   // samples of the image no exchange set
+  bool inputCutShort = false;  // a failed read's file ends before its declared length
+  bool outputSpaceRanOut = false;  // a failed write's file system is full
 };
 
 // Read: prepare, start, continue while pixelData != null, finish. For a

@@ -5,6 +5,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,6 +61,24 @@ void closeFile(int32_t fileRef) {
   if (fileRef != kNoFile) CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(fileRef)));
 }
 
+int64_t fileSize(int32_t fileRef) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(reinterpret_cast<HANDLE>(static_cast<intptr_t>(fileRef)), &size)) return -1;
+  return size.QuadPart;
+}
+
+bool fileSystemIsFull(const std::string&) { return false; }
+
+bool readAt(int32_t fileRef, uint64_t offset, void* bytes, size_t count) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  return ReadFile(reinterpret_cast<HANDLE>(static_cast<intptr_t>(fileRef)), bytes, static_cast<DWORD>(count), &got,
+                  &at) &&
+         got == count;
+}
+
 #else
 
 HostFile openFileForRead(const std::string& path, std::string& error) {
@@ -75,6 +95,24 @@ HostFile openFileForWrite(const std::string& path, std::string& error) {
 
 void closeFile(int32_t fileRef) {
   if (fileRef != kNoFile) ::close(fileRef);
+}
+
+int64_t fileSize(int32_t fileRef) {
+  struct stat st;
+  if (fstat(fileRef, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
+}
+
+bool fileSystemIsFull(const std::string& path) {
+  struct statvfs fs;
+  if (statvfs(path.c_str(), &fs) != 0) return false;
+  // Root may use the blocks kept back from others.
+  const uint64_t blocks = geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+  return blocks * fs.f_frsize < 64 * 1024;
+}
+
+bool readAt(int32_t fileRef, uint64_t offset, void* bytes, size_t count) {
+  return pread(fileRef, bytes, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
 }
 
 #endif

@@ -4,6 +4,7 @@
 #ifndef AIFF_HOST_HOST_FILE_H
 #define AIFF_HOST_HOST_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -50,6 +51,16 @@ HostFile openFileForRead(const std::string& path, std::string& error);
 // Creates or truncates a file for reading and writing; not open, with
 // `error`, on failure.
 HostFile openFileForWrite(const std::string& path, std::string& error);
+
+// The file's size in bytes, -1 when it cannot be told (a pipe).
+int64_t fileSize(int32_t fileRef);
+// Whether the file system holding `path` (a file or folder) has next to no
+// room left for this user: the cause of a failed write, whatever code the
+// writer gave it.
+bool fileSystemIsFull(const std::string& path);
+// Reads `count` bytes at `offset` without moving the file position; false
+// unless all of them were read.
+bool readAt(int32_t fileRef, uint64_t offset, void* bytes, size_t count);
 
 }  // namespace aiffhost
 

@@ -3,31 +3,7 @@
 
 #include "host.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace aiffhost {
-
-namespace {
-
-// Asks for large pages under a large image's pixels before they are first
-// touched: tens of megabytes otherwise cost a page fault per 4 KiB. Only a
-// hint; the pixels are the same either way.
-void adviseLargePages(uint8_t* begin, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  if (bytes < 4 * kLargePage) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)begin;
-  (void)bytes;
-#endif
-}
-
-}  // namespace
 
 uint64_t imageBytes(int16_t mode, uint32_t width, uint32_t height, uint32_t channels) {
   uint64_t rowBytes;
@@ -48,14 +24,7 @@ size_t Image::rowBytes() const {
                                         static_cast<uint32_t>(channels)));
 }
 
-void Image::allocate() {
-  const size_t bytes = byteSize();
-  std::vector<uint8_t> fresh;
-  fresh.reserve(bytes);
-  adviseLargePages(fresh.data(), bytes);
-  fresh.resize(bytes);  // zeroed
-  pixels = std::move(fresh);
-}
+void Image::allocate() { pixels = ZeroedBuffer<uint8_t>(byteSize()); }
 
 uint32_t Image::sample(int32_t x, int32_t y, int32_t c) const {
   const uint8_t* r = row(y);

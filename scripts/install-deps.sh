@@ -11,6 +11,7 @@ packages=(
   netpbm ffmpeg openimageio-tools
   g++-mingw-w64-x86-64 wine64
   hyperfine
+  python3
 )
 
 missing=()

@@ -146,12 +146,15 @@ TEST(ImageRoundTrip, KeepsAPalettePictureAndItsTransparentEntry) {
   im.transparentIndex = 1;
   FileError error;
   ASSERT_TRUE(iffhost::saveImage(im, dir.file("p.png"), ImageFormat::png, error)) << error.words;
+  // Read back, the transparency is an alpha channel: the palette's colours
+  // with entry 1 (the third pixel) clear.
   Image back;
   ASSERT_TRUE(iffhost::loadImage(dir.file("p.png"), 1 << 20, back, error)) << error.words;
-  EXPECT_EQ(back.mode, kModeIndexed);
-  EXPECT_EQ(back.pixels, im.pixels);
-  for (int i = 0; i < 3; ++i)
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(back.palette[c][i], im.palette[c][i]);
+  EXPECT_EQ(back.mode, kModeRgb);
+  EXPECT_EQ(back.channels, 4);
+  EXPECT_EQ(back.alphaChannel, 3);
+  EXPECT_EQ(std::vector<uint8_t>(back.pixels.begin(), back.pixels.end()),
+            (std::vector<uint8_t>{70, 80, 90, 255, 10, 20, 30, 255, 40, 50, 60, 0}));
 
   // The transparent entry is in the file's tRNS.
   std::FILE* f = std::fopen(dir.file("p.png").c_str(), "rb");
@@ -165,6 +168,83 @@ TEST(ImageRoundTrip, KeepsAPalettePictureAndItsTransparentEntry) {
   EXPECT_EQ(std::vector<uint8_t>(alphas, alphas + count), (std::vector<uint8_t>{255, 0}));
   png_destroy_read_struct(&png, &info, nullptr);
   std::fclose(f);
+}
+
+// Transparency in, transparency kept: each kind of PNG with a tRNS chunk,
+// made by libpng here, becomes an RGB document with alpha in channel 3.
+TEST(PngInput, TransparencyBecomesAnAlphaChannel) {
+  struct Row {
+    const char* name;
+    int colorType, bitDepth;
+    std::vector<uint8_t> row;  // one row of three pixels as PNG stores it
+    png_color_16 key;          // the transparent gray or colour
+    int16_t mode;
+    std::vector<uint32_t> samples;  // the document's, RGBA
+  };
+  const Row rows[] = {
+      {"gray 8", PNG_COLOR_TYPE_GRAY, 8, {5, 9, 5}, {0, 0, 0, 0, 9}, kModeRgb,
+       {5, 5, 5, 255, 9, 9, 9, 0, 5, 5, 5, 255}},
+      {"rgb 8", PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6, 1, 2, 3}, {0, 4, 5, 6, 0}, kModeRgb,
+       {1, 2, 3, 255, 4, 5, 6, 0, 1, 2, 3, 255}},
+      // 65535 is the host's 32768.
+      {"rgb 16", PNG_COLOR_TYPE_RGB, 16, {0, 1, 0, 2, 0, 3, 255, 255, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3},
+       {0, 0xFFFF, 0, 0, 0}, kModeRgb16, {1, 1, 2, 32768, 32768, 0, 0, 0, 1, 1, 2, 32768}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    std::FILE* f = std::fopen(dir.file("t.png").c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, f);
+    png_set_IHDR(png, info, 3, 1, row.bitDepth, row.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_color_16 key = row.key;
+    png_set_tRNS(png, info, nullptr, 0, &key);
+    png_write_info(png, info);
+    png_write_row(png, row.row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+
+    Image im;
+    FileError error;
+    ASSERT_TRUE(iffhost::loadImage(dir.file("t.png"), 1 << 20, im, error)) << error.words;
+    EXPECT_EQ(im.mode, row.mode);
+    EXPECT_EQ(im.channels, 4);
+    EXPECT_EQ(im.alphaChannel, 3);
+    std::vector<uint32_t> got;
+    for (int x = 0; x < 3; ++x)
+      for (int c = 0; c < 4; ++c) got.push_back(im.sample(x, 0, c));
+    EXPECT_EQ(got, row.samples);
+  }
+}
+
+// PNG output carries the resolution in pixels per metre, so 300 x 150 dpi
+// (non-square pixels) keeps its aspect, and reads back as it was.
+TEST(PngOutput, CarriesTheResolution) {
+  TempDir dir;
+  Image im = document(kModeGrayscale, 2, 1, 1, {0, 255});
+  im.resolutionX = 300 << 16, im.resolutionY = 150 << 16;
+  FileError error;
+  ASSERT_TRUE(iffhost::saveImage(im, dir.file("r.png"), ImageFormat::png, error)) << error.words;
+  std::FILE* f = std::fopen(dir.file("r.png").c_str(), "rb");
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_uint_32 x = 0, y = 0;
+  int unit = -1;
+  ASSERT_TRUE(png_get_pHYs(png, info, &x, &y, &unit));
+  EXPECT_EQ(unit, PNG_RESOLUTION_METER);
+  EXPECT_EQ(x, 11811u);  // 300 / 0.0254
+  EXPECT_EQ(y, 5906u);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  Image back;
+  ASSERT_TRUE(iffhost::loadImage(dir.file("r.png"), 1 << 20, back, error)) << error.words;
+  EXPECT_NEAR(back.resolutionX / 65536.0, 300.0, 0.03);  // one pixel per metre is 0.0254 dpi
+  EXPECT_NEAR(back.resolutionY / 65536.0, 150.0, 0.03);
 }
 
 // The Netpbm forms a document may come in, and what each becomes.

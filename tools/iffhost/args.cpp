@@ -13,12 +13,20 @@ struct CommandShape {
   const char* operands;
 };
 
+constexpr size_t kMany = ~size_t{0};
+
 constexpr CommandShape kCommands[] = {
     {"pipl", 0, 1, "[PLUGIN]"},
-    {"info", 1, 1, "FILE"},
+    {"info", 1, kMany, "FILE..."},
     {"read", 2, 2, "FILE OUT"},
     {"write", 2, 2, "IN OUT.iff"},
     {"estimate", 1, 1, "IN"},
+};
+
+// The batch forms: inputs only, outputs named in the --out-dir folder.
+constexpr CommandShape kBatchCommands[] = {
+    {"read", 1, kMany, "--out-dir DIR [--format EXT] FILE..."},
+    {"write", 1, kMany, "--out-dir DIR FILE..."},
 };
 
 // A byte count: digits with an optional K, M or G (powers of 1024).
@@ -55,21 +63,74 @@ const char* usageText() {
          "\n"
          "commands:\n"
          "  pipl [PLUGIN]         print the plug-in's registration properties\n"
-         "  info FILE             print the image's size, mode, channels, bits, alpha\n"
-         "                        and resolution\n"
+         "  info FILE...          print each image's size, mode, channels, bits, alpha\n"
+         "                        and resolution (headed by its name when several)\n"
          "  read FILE OUT         open FILE and save it as OUT (.png .pam .ppm .pgm .pbm)\n"
+         "  read --out-dir DIR [--format EXT] FILE...\n"
+         "                        save each FILE as DIR/NAME.EXT (default png)\n"
          "  write IN OUT.iff      save IN (.png .pam .ppm .pgm .pbm) as a tiled IFF file\n"
+         "  write --out-dir DIR IN...\n"
+         "                        save each IN as DIR/NAME.iff\n"
          "  estimate IN           print the plug-in's size estimates for saving IN\n"
+         "\n"
+         "A file name of - is standard input or output: iffhost read pic.iff - | pamfile\n"
          "\n"
          "options:\n"
          "  --plugin PATH         the plug-in library (default: aiff.so beside iffhost)\n"
+         "  --format EXT          the saved picture's format: png, pam, ppm, pgm or pbm\n"
+         "                        (default: by OUT's extension; pam on standard output)\n"
+         "  --out-dir DIR         convert several files into DIR\n"
+         "  -j N, --jobs N        convert N files at a time (default: one per processor)\n"
          "  --quiet               no progress bar\n"
          "  --max-image-bytes N   largest image held in memory (default 1G; K, M, G\n"
          "                        suffixes are powers of 1024)\n"
-         "  --help                this text\n"
+         "  -h, --help            this text\n"
+         "  -V, --version         print the versions of iffhost and the plug-in\n"
          "\n"
-         "Exit status: 0 on success, 1 on failure, 2 for a bad command line.\n";
+         "notes:\n"
+         "  16-bit samples travel through the host's range 0..32768, so a 16-bit\n"
+         "  picture comes back within one step (65535/32768) of its stored values,\n"
+         "  not bit for bit.\n"
+         "  A PNG with transparency (tRNS) becomes an RGB document with alpha.\n"
+         "  An existing output is replaced only once the new picture is complete;\n"
+         "  a link is followed, a device or FIFO is written, never replaced, and the\n"
+         "  input itself is never overwritten.\n"
+         "\n"
+         "Exit status: 0 on success, 1 on failure, 2 for a bad command line,\n"
+         "128 + N when stopped by signal N.\n";
 }
+
+namespace {
+
+// The value of an option that takes one: the next word, or the rest of a
+// short option's word ("-j8").
+bool optionValue(int argc, char** argv, int& i, const std::string& option, std::string& value,
+                 std::string& error) {
+  if (i + 1 >= argc) {
+    error = option + " needs a value";
+    return false;
+  }
+  value = argv[++i];
+  return true;
+}
+
+bool parseJobs(const std::string& text, unsigned& out) {
+  uint64_t n = 0;
+  if (!parseBytes(text, n) || n == 0 || n > 1024 || !std::isdigit(static_cast<unsigned char>(text.back())))
+    return false;
+  out = static_cast<unsigned>(n);
+  return true;
+}
+
+bool checkShape(const CommandShape& c, Arguments& out, std::string& error) {
+  if (out.operands.size() < c.least || out.operands.size() > c.most) {
+    error = std::string("usage: iffhost ") + c.name + " " + c.operands;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool parseArguments(int argc, char** argv, Arguments& out, std::string& error) {
   out = Arguments{};
@@ -77,26 +138,43 @@ bool parseArguments(int argc, char** argv, Arguments& out, std::string& error) {
   bool optionsDone = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (optionsDone || a.size() < 2 || a[0] != '-' || a[1] != '-') {
+    if (optionsDone || a.size() < 2 || a[0] != '-') {
       words.push_back(a);
       continue;
     }
+    std::string value;
     if (a == "--") {
       optionsDone = true;
-    } else if (a == "--help") {
+    } else if (a == "--help" || a == "-h") {
       out.help = true;
+    } else if (a == "--version" || a == "-V") {
+      out.version = true;
     } else if (a == "--quiet") {
       out.quiet = true;
-    } else if (a == "--plugin" || a == "--max-image-bytes") {
-      if (i + 1 >= argc) {
-        error = a + " needs a value";
+    } else if (a == "--plugin") {
+      if (!optionValue(argc, argv, i, a, out.pluginPath, error)) return false;
+    } else if (a == "--max-image-bytes") {
+      if (!optionValue(argc, argv, i, a, value, error)) return false;
+      if (!parseBytes(value, out.maxImageBytes)) {
+        error = "--max-image-bytes: not a byte count: " + value;
         return false;
       }
-      const std::string value = argv[++i];
-      if (a == "--plugin") {
-        out.pluginPath = value;
-      } else if (!parseBytes(value, out.maxImageBytes)) {
-        error = "--max-image-bytes: not a byte count: " + value;
+    } else if (a == "--format") {
+      if (!optionValue(argc, argv, i, a, out.format, error)) return false;
+    } else if (a == "--out-dir") {
+      if (!optionValue(argc, argv, i, a, out.outDir, error)) return false;
+      if (out.outDir.empty()) {
+        error = "--out-dir needs a folder";
+        return false;
+      }
+    } else if (a == "-j" || a == "--jobs" || a.rfind("-j", 0) == 0) {
+      if (a.size() > 2 && a[1] == 'j') {
+        value = a.substr(2);
+      } else if (!optionValue(argc, argv, i, a, value, error)) {
+        return false;
+      }
+      if (!parseJobs(value, out.jobs)) {
+        error = a + ": not a count of files from 1 to 1024: " + value;
         return false;
       }
     } else {
@@ -104,21 +182,32 @@ bool parseArguments(int argc, char** argv, Arguments& out, std::string& error) {
       return false;
     }
   }
-  if (out.help) return true;
+  if (out.help || out.version) return true;
   if (words.empty()) {
     error = "no command";
     return false;
   }
   out.command = words[0];
   out.operands.assign(words.begin() + 1, words.end());
-  for (const CommandShape& c : kCommands) {
-    if (out.command != c.name) continue;
-    if (out.operands.size() < c.least || out.operands.size() > c.most) {
-      error = std::string("usage: iffhost ") + c.name + " " + c.operands;
+  const bool batch = !out.outDir.empty();
+  if (batch) {
+    for (const CommandShape& c : kBatchCommands) {
+      if (out.command != c.name) continue;
+      if (!checkShape(c, out, error)) return false;
+      for (const std::string& file : out.operands)
+        if (file == "-") {
+          error = "--out-dir converts named files; standard input has no name";
+          return false;
+        }
+      return true;
+    }
+    if (out.command == "info" || out.command == "estimate" || out.command == "pipl") {
+      error = "--out-dir is for read and write";
       return false;
     }
-    return true;
   }
+  for (const CommandShape& c : kCommands)
+    if (out.command == c.name) return checkShape(c, out, error);
   error = "unknown command " + out.command;
   return false;
 }

@@ -1,8 +1,9 @@
 // iffhost's command line.
 //
-//   iffhost [--plugin PATH] [--quiet] [--max-image-bytes N] COMMAND OPERAND...
+//   iffhost [OPTIONS] COMMAND OPERAND...
 //
-// Options may stand anywhere; "--" ends them.
+// Options may stand anywhere; "--" ends them. "-" alone is an operand:
+// standard input or output.
 #ifndef AIFF_TOOLS_IFFHOST_ARGS_H
 #define AIFF_TOOLS_IFFHOST_ARGS_H
 
@@ -13,12 +14,16 @@
 namespace iffhost {
 
 struct Arguments {
-  std::string command;                // pipl, info, read, write, estimate; empty with --help
+  std::string command;                // pipl, info, read, write, estimate; empty with --help / --version
   std::vector<std::string> operands;  // after the command
   std::string pluginPath;             // empty: beside the program
   bool quiet = false;
   bool help = false;
+  bool version = false;
   uint64_t maxImageBytes = uint64_t{1} << 30;
+  std::string format;   // --format: the saved picture's format, by name
+  std::string outDir;   // --out-dir: a batch's folder; empty for one file
+  unsigned jobs = 0;    // -j: files converted at a time; 0 is one per processor
 };
 
 // Parses argv; false with `error` for an unknown option or command, a bad

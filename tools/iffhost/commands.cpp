@@ -1,42 +1,23 @@
-// iffhost's commands: each loads the plug-in, runs one operation through the
-// host library and reports in words.
+// iffhost's commands: each loads the plug-in, runs its operations through
+// the host library (one file at a time, or a batch) and reports in words.
 #include "commands.h"
 
 #include <cstdio>
+#include <filesystem>
 
+#include "batch.h"
+#include "conversions.h"
 #include "host.h"
-#include "image_files.h"
+#include "input_file.h"
 #include "plugin_loader.h"
-#include "progress.h"
-#include "temp_file.h"
+
+#ifndef IFFHOST_VERSION
+#define IFFHOST_VERSION "unknown"
+#endif
 
 namespace iffhost {
 
 namespace {
-
-constexpr int kFailure = 1, kUsage = 2;
-
-// One line on stderr: the file, the problem in words, the code.
-int report(const std::string& file, const std::string& words, int16_t code) {
-  std::fprintf(stderr, "iffhost: %s: %s (%d)\n", file.c_str(), words.c_str(), code);
-  return kFailure;
-}
-
-// Words for a failed operation: the host's own reason when it stopped the
-// operation, else the words of the plug-in's result.
-std::string wordsOf(const aiffhost::Outcome& out) {
-  if (out.hostError.empty()) return aiffhost::resultText(out.result);
-  if (out.result == aiffhost::kResultOutOfMemory) return out.hostError + "; raise it with --max-image-bytes";
-  return out.hostError;
-}
-
-// What the host saw the plug-in do wrong during a successful operation.
-void warn(const aiffhost::Outcome& out) {
-  for (const std::string& p : out.ledger.problems) std::fprintf(stderr, "iffhost: warning: %s\n", p.c_str());
-  if (out.unsetSamples)
-    std::fprintf(stderr, "iffhost: warning: %llu samples of the image were never handed over\n",
-                 static_cast<unsigned long long>(out.unsetSamples));
-}
 
 std::string pluginPathOf(const Arguments& args) {
   return args.pluginPath.empty() ? aiffhost::defaultPluginPath() : args.pluginPath;
@@ -49,38 +30,78 @@ bool load(const Arguments& args, aiffhost::LoadedPlugin& plugin) {
   return false;
 }
 
-const char* modeName(int16_t mode) {
-  switch (mode) {
-    case kModeBitmap: return "bitmap";
-    case kModeGrayscale: return "grayscale";
-    case kModeIndexed: return "indexed";
-    case kModeRgb16: return "rgb16";
-    default: return "rgb";
-  }
+int failed(const Failure& failure) {
+  printFailure(failure);
+  return failure.status;
 }
 
-// The document limits the plug-in registers: its colour modes and its
-// largest rows and columns.
-bool pluginAccepts(const aiffhost::Pipl& pipl, const aiffhost::Image& image, std::string& why) {
-  for (const aiffhost::PiplProperty& p : pipl.properties) {
-    if (p.key == "mode" && p.data.size() >= 2) {
-      const int mask = p.data[0] << 8 | p.data[1];
-      if (image.mode < 0 || image.mode > 15 || !(mask & (1 << (15 - image.mode)))) {
-        why = std::string("the plug-in does not save ") + modeName(image.mode) + " documents";
-        return false;
-      }
-    }
-    if (p.key == "mxsz" && p.data.size() == 4) {
-      const int rows = p.data[0] | p.data[1] << 8, columns = p.data[2] | p.data[3] << 8;
-      if (image.height > rows || image.width > columns) {
-        why = "a document of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-              " pixels is larger than the plug-in's largest, " + std::to_string(columns) + " x " +
-              std::to_string(rows);
-        return false;
-      }
-    }
+// The description of one file; false after its failure line.
+// Blocks after the first are set apart by an empty line.
+bool describe(const aiffhost::LoadedPlugin& plugin, const std::string& file, bool headed, bool apart) {
+  InputFile input;
+  FileError error;
+  if (!input.open(file, error)) {
+    printFailure({file, error.words, error.code});
+    return false;
   }
+  aiffhost::ReadOptions options;
+  options.headerOnly = true;
+  const aiffhost::Outcome out = aiffhost::readPath(plugin.entry, input.path(), options);
+  if (out.result != 0) {
+    printFailure({file, wordsOf(out), out.result});
+    return false;
+  }
+  const aiffhost::Image& im = out.image;
+  if (headed) std::printf("%s%s:\n", apart ? "\n" : "", file.c_str());
+  std::printf("width: %d\nheight: %d\nmode: %s\nchannels: %d\nbits: %d\n", im.width, im.height, modeName(im.mode),
+              im.channels, im.bitsPerSample());
+  if (im.alphaChannel < 0)
+    std::printf("alpha: none\n");
+  else
+    std::printf("alpha: %d\n", im.alphaChannel);
+  std::printf("resolution: %.4f %.4f\n", im.resolutionX / 65536.0, im.resolutionY / 65536.0);
+  std::fflush(stdout);  // before a later file's failure line on stderr
   return true;
+}
+
+// A batch of `read` or `write` conversions into --out-dir.
+int runBatchOf(const Arguments& args, bool toPicture) {
+  ImageFormat format = ImageFormat::png;
+  if (toPicture && !args.format.empty()) {
+    format = formatOfName(args.format);
+    if (format == ImageFormat::unknown)
+      return failed({args.format, "not a picture format; use png, pam, ppm, pgm or pbm", 0, kUsage});
+  }
+  std::vector<std::string> outputs;
+  std::string error;
+  if (!batchOutputNames(args.operands, args.outDir, toPicture ? extensionOf(format) : "iff", outputs, error)) {
+    std::fprintf(stderr, "iffhost: %s; nothing was written\n", error.c_str());
+    return kUsage;
+  }
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
+  std::error_code made;
+  std::filesystem::create_directories(args.outDir, made);
+  if (made) return failed({args.outDir, "cannot make the folder: " + made.message(), -36});
+  const size_t failures = runBatch(args.operands.size(), batchWorkers(args.jobs, args.operands.size()), [&](size_t i) {
+    Failure failure;
+    std::vector<std::string> warnings;
+    const bool ok = toPicture ? readToPicture(plugin, args, args.operands[i], outputs[i], format, false,
+                                              failure, warnings)
+                              : writeToIff(plugin, args, args.operands[i], outputs[i], false, failure, warnings);
+    if (ok)
+      printWarnings(args.operands[i], warnings);
+    else
+      printFailure(failure);
+    return ok;
+  });
+  return failures ? kFailure : 0;
+}
+
+bool writeFormatOk(const Arguments& args) {
+  if (args.format.empty() || args.format == "iff" || args.format == "IFF") return true;
+  printFailure({args.format, "write saves IFF files only", 0, kUsage});
+  return false;
 }
 
 }  // namespace
@@ -109,88 +130,81 @@ int runPipl(const Arguments& args) {
   return 0;
 }
 
-int runInfo(const Arguments& args) {
-  aiffhost::LoadedPlugin plugin;
-  if (!load(args, plugin)) return kFailure;
-  const std::string& file = args.operands[0];
-  aiffhost::ReadOptions options;
-  options.headerOnly = true;
-  const aiffhost::Outcome out = aiffhost::readPath(plugin.entry, file, options);
-  if (out.result != 0) return report(file, wordsOf(out), out.result);
-  const aiffhost::Image& im = out.image;
-  std::printf("width: %d\nheight: %d\nmode: %s\nchannels: %d\nbits: %d\n", im.width, im.height, modeName(im.mode),
-              im.channels, im.bitsPerSample());
-  if (im.alphaChannel < 0)
-    std::printf("alpha: none\n");
-  else
-    std::printf("alpha: %d\n", im.alphaChannel);
-  std::printf("resolution: %.4f %.4f\n", im.resolutionX / 65536.0, im.resolutionY / 65536.0);
+int runVersion(const Arguments& args) {
+  std::printf("iffhost %s\n", IFFHOST_VERSION);
+  const std::string path = pluginPathOf(args);
+  std::vector<uint8_t> bytes;
+  aiffhost::Pipl pipl;
+  std::string error;
+  if (!aiffhost::readPiplBytes(path, bytes, error) || !aiffhost::parsePipl(bytes, pipl, error)) {
+    std::printf("plug-in %s: %s\n", path.c_str(), error.c_str());
+    return 0;
+  }
+  std::string version = "no version property";
+  for (const aiffhost::PiplProperty& p : pipl.properties)
+    if (p.key == "vers" && p.data.size() == 4) {
+      const uint32_t v = uint32_t{p.data[0]} | uint32_t{p.data[1]} << 8 | uint32_t{p.data[2]} << 16 |
+                         uint32_t{p.data[3]} << 24;
+      version = std::to_string(v >> 16) + "." + std::to_string(v & 0xFFFF);
+    }
+  std::printf("plug-in %s %s\n", path.c_str(), version.c_str());
   return 0;
 }
 
-int runRead(const Arguments& args) {
-  const std::string& file = args.operands[0];
-  const std::string& outPath = args.operands[1];
-  const ImageFormat format = formatOfPath(outPath);
-  if (format == ImageFormat::unknown) {
-    std::fprintf(stderr, "iffhost: %s: cannot save this type; use .png .pam .ppm .pgm or .pbm\n", outPath.c_str());
-    return kUsage;
-  }
+int runInfo(const Arguments& args) {
   aiffhost::LoadedPlugin plugin;
   if (!load(args, plugin)) return kFailure;
+  const bool headed = args.operands.size() > 1;
+  bool allOk = true, described = false;
+  for (const std::string& file : args.operands) {
+    const bool ok = describe(plugin, file, headed, described);
+    described |= ok;
+    allOk &= ok;
+  }
+  return allOk ? 0 : kFailure;
+}
 
-  ProgressBar bar(args.quiet);
-  aiffhost::ReadOptions options;
-  options.imageLimit = static_cast<size_t>(args.maxImageBytes);
-  options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
-  const aiffhost::Outcome out = aiffhost::readPath(plugin.entry, file, options);
-  bar.clear();
-  if (out.result != 0) return report(file, wordsOf(out), out.result);
-
-  std::string error;
-  TempFile temp(outPath, error);
-  if (temp.path().empty()) return report(outPath, error, aiffhost::kResultIO);
-  FileError saveError;
-  if (!saveImage(out.image, temp.path(), format, saveError)) return report(outPath, saveError.words, saveError.code);
-  if (!temp.commit(error)) return report(outPath, error, aiffhost::kResultIO);
-  warn(out);
+int runRead(const Arguments& args) {
+  if (!args.outDir.empty()) return runBatchOf(args, true);
+  const std::string& in = args.operands[0];
+  const std::string& out = args.operands[1];
+  ImageFormat format;
+  Failure failure;
+  if (!pictureFormatFor(args, out, format, failure) || !checkNotInput(in, out, failure)) return failed(failure);
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
+  std::vector<std::string> warnings;
+  if (!readToPicture(plugin, args, in, out, format, !args.quiet, failure, warnings)) return failed(failure);
+  printWarnings(in, warnings);
   return 0;
 }
 
 int runWrite(const Arguments& args) {
+  if (!writeFormatOk(args)) return kUsage;
+  if (!args.outDir.empty()) return runBatchOf(args, false);
   const std::string& in = args.operands[0];
-  const std::string& outPath = args.operands[1];
-  aiffhost::Image document;
-  FileError loadError;
-  if (!loadImage(in, args.maxImageBytes, document, loadError)) return report(in, loadError.words, loadError.code);
+  const std::string& out = args.operands[1];
+  Failure failure;
+  if (!checkNotInput(in, out, failure)) return failed(failure);
   aiffhost::LoadedPlugin plugin;
   if (!load(args, plugin)) return kFailure;
-  std::string why;
-  if (!pluginAccepts(plugin.pipl, document, why)) return report(in, why, aiffhost::kResultBadParameters);
-
-  std::string error;
-  TempFile temp(outPath, error);
-  if (temp.path().empty()) return report(outPath, error, aiffhost::kResultIO);
-  ProgressBar bar(args.quiet);
-  aiffhost::WriteOptions options;
-  options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
-  const aiffhost::WriteOutcome out = aiffhost::writePath(plugin.entry, document, temp.path(), options);
-  bar.clear();
-  if (out.result != 0) return report(outPath, wordsOf(out), out.result);
-  if (!temp.commit(error)) return report(outPath, error, aiffhost::kResultIO);
-  warn(out);
+  std::vector<std::string> warnings;
+  if (!writeToIff(plugin, args, in, out, !args.quiet, failure, warnings)) return failed(failure);
+  printWarnings(out, warnings);
   return 0;
 }
 
 int runEstimate(const Arguments& args) {
   const std::string& in = args.operands[0];
+  InputFile input;
+  FileError error;
   aiffhost::Image document;
-  FileError loadError;
-  if (!loadImage(in, args.maxImageBytes, document, loadError)) return report(in, loadError.words, loadError.code);
+  if (!input.open(in, error) || !loadImage(input.path(), args.maxImageBytes, document, error))
+    return failed({in, error.words, error.code});
   aiffhost::LoadedPlugin plugin;
   if (!load(args, plugin)) return kFailure;
   const aiffhost::WriteOutcome out = aiffhost::estimateOnly(plugin.entry, document, aiffhost::WriteOptions{});
-  if (out.result != 0) return report(in, wordsOf(out), out.result);
+  if (out.result != 0) return failed({in, wordsOf(out), out.result});
   std::printf("low: %d\nhigh: %d\n", out.estimateLow, out.estimateHigh);
   return 0;
 }

@@ -7,10 +7,11 @@
 
 namespace iffhost {
 
+int runVersion(const Arguments& args);   // --version
 int runPipl(const Arguments& args);      // pipl [PLUGIN]
-int runInfo(const Arguments& args);      // info FILE
-int runRead(const Arguments& args);      // read FILE OUT
-int runWrite(const Arguments& args);     // write IN OUT.iff
+int runInfo(const Arguments& args);      // info FILE...
+int runRead(const Arguments& args);      // read FILE OUT, or a batch
+int runWrite(const Arguments& args);     // write IN OUT.iff, or a batch
 int runEstimate(const Arguments& args);  // estimate IN
 
 }  // namespace iffhost

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pnm_io.h"
+#include "system_words.h"
 #ifdef IFFHOST_HAVE_PNG
 #include "png_io.h"
 #endif
@@ -21,7 +22,22 @@ namespace iffhost {
 ImageFormat formatOfPath(const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return ImageFormat::unknown;
-  std::string ext = path.substr(dot + 1);
+  return formatOfName(path.substr(dot + 1));
+}
+
+const char* extensionOf(ImageFormat format) {
+  switch (format) {
+    case ImageFormat::png: return "png";
+    case ImageFormat::pam: return "pam";
+    case ImageFormat::ppm: return "ppm";
+    case ImageFormat::pgm: return "pgm";
+    case ImageFormat::pbm: return "pbm";
+    default: return "";
+  }
+}
+
+ImageFormat formatOfName(const std::string& name) {
+  std::string ext = name;
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == "png") return ImageFormat::png;
   if (ext == "pam") return ImageFormat::pam;
@@ -101,14 +117,35 @@ bool writePng(const aiffhost::Image&, std::FILE*, FileError& error) {
 }
 #endif
 
-int16_t codeOfErrno(int e) { return e == ENOSPC ? int16_t{-34} : int16_t{-36}; }
+// IFF files start with one of the group identifiers.
+bool startsLikeIff(std::FILE* f) {
+  char head[4] = {};
+  const size_t n = std::fread(head, 1, 4, f);
+  std::rewind(f);
+  if (n != 4) return false;
+  for (const char* id : {"FORM", "FOR4", "CAT ", "LIST"})
+    if (std::memcmp(head, id, 4) == 0) return true;
+  return false;
+}
 
 }  // namespace
+
+bool isEmptyPicture(const aiffhost::Image& image) { return image.width <= 0 || image.height <= 0; }
+
+std::string emptyPictureWords(const aiffhost::Image& image) {
+  return "the picture has no pixels (" + std::to_string(image.width) + " x " + std::to_string(image.height) +
+         "); nothing was written";
+}
 
 bool loadImage(const std::string& path, uint64_t maxBytes, aiffhost::Image& image, FileError& error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
-    error = {std::string("cannot open: ") + std::strerror(errno), -36};
+    error = {"cannot open: " + systemWords(errno), systemCode(errno)};
+    return false;
+  }
+  if (startsLikeIff(f)) {
+    std::fclose(f);
+    error = {"this file is already IFF; write and estimate take PNG, PAM or PNM input", -30500};
     return false;
   }
   const int first = std::getc(f);
@@ -119,18 +156,22 @@ bool loadImage(const std::string& path, uint64_t maxBytes, aiffhost::Image& imag
 }
 
 bool saveImage(const aiffhost::Image& image, const std::string& path, ImageFormat format, FileError& error) {
+  if (isEmptyPicture(image)) {
+    error = {emptyPictureWords(image), -30500};
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    error = {std::string("cannot create: ") + std::strerror(errno), codeOfErrno(errno)};
+    error = {"cannot create: " + systemWords(errno), systemCode(errno)};
     return false;
   }
   bool ok = format == ImageFormat::png ? writePng(image, f, error) : writePnm(image, f, format, error);
   const int e = errno;
   if (std::fclose(f) != 0 && ok) {
-    error = {std::string("cannot write: ") + std::strerror(errno), codeOfErrno(errno)};
+    error = {"cannot write: " + systemWords(errno), systemCode(errno)};
     ok = false;
-  } else if (!ok && error.code == -36) {
-    error.code = codeOfErrno(e);
+  } else if (!ok && error.code == -36 && e != 0) {
+    error = {"cannot write: " + systemWords(e), systemCode(e)};
   }
   return ok;
 }

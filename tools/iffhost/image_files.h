@@ -14,6 +14,10 @@ enum class ImageFormat { unknown, png, pam, ppm, pgm, pbm };
 
 // By extension, case-insensitive.
 ImageFormat formatOfPath(const std::string& path);
+// By name as --format gives it ("png", "pam", ...), case-insensitive.
+ImageFormat formatOfName(const std::string& name);
+// The extension of a format, without the dot.
+const char* extensionOf(ImageFormat format);
 
 // The host's 16-bit samples run from 0 to 32768; files store 0 to 65535.
 // Stored values are (v * 65535 + 16384) >> 15, saturating at 65535 for a
@@ -50,9 +54,15 @@ struct FileError {
 };
 
 // Reads a document; refuses one whose pixels would need more than
-// `maxBytes` before allocating them.
+// `maxBytes` before allocating them, and an IFF file (which is the plug-in's
+// to read, not a document to save).
 bool loadImage(const std::string& path, uint64_t maxBytes, aiffhost::Image& image, FileError& error);
 
+// Writes `image` to `path` in `format`. A picture without pixels (width or
+// height 0) is refused before the file is opened: no format here stores one
+// that its readers accept.
+bool isEmptyPicture(const aiffhost::Image& image);
+std::string emptyPictureWords(const aiffhost::Image& image);
 // Writes `image` to `path` in `format`.
 bool saveImage(const aiffhost::Image& image, const std::string& path, ImageFormat format, FileError& error);
 

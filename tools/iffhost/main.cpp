@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "args.h"
+#include "cleanup_on_signal.h"
 #include "commands.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     std::fputs(iffhost::usageText(), stdout);
     return 0;
   }
+  if (args.version) return iffhost::runVersion(args);
+  iffhost::removeTemporariesOnSignal();
   if (args.command == "pipl") return iffhost::runPipl(args);
   if (args.command == "info") return iffhost::runInfo(args);
   if (args.command == "read") return iffhost::runRead(args);

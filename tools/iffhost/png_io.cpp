@@ -36,8 +36,10 @@ struct Plan {
   bool wide;
 };
 
-Plan planFor(int colorType, int bitDepth) {
+Plan planFor(int colorType, int bitDepth, bool transparency) {
   const bool wide = bitDepth == 16;
+  // A tRNS chunk becomes an alpha channel.
+  if (transparency) return {wide ? int16_t{kModeRgb16} : int16_t{kModeRgb}, 4, 3, wide};
   switch (colorType) {
     case PNG_COLOR_TYPE_PALETTE: return {kModeIndexed, 1, -1, false};
     case PNG_COLOR_TYPE_GRAY:
@@ -47,6 +49,30 @@ Plan planFor(int colorType, int bitDepth) {
     case PNG_COLOR_TYPE_RGB_ALPHA: return {wide ? int16_t{kModeRgb16} : int16_t{kModeRgb}, 4, 3, wide};
     default: return {wide ? int16_t{kModeRgb16} : int16_t{kModeRgb}, 3, -1, wide};
   }
+}
+
+// The host's resolution is 16.16 dots per inch; PNG's pHYs counts pixels
+// per metre. Rounded to nearest both ways.
+constexpr uint64_t kFixedPerInchTimes254 = 254 * 65536;
+
+void readResolution(png_structp png, png_infop info, aiffhost::Image& im) {
+  png_uint_32 x = 0, y = 0;
+  int unit = 0;
+  if (!png_get_pHYs(png, info, &x, &y, &unit) || unit != PNG_RESOLUTION_METER || x == 0 || y == 0) return;
+  auto toHost = [](png_uint_32 perMetre) {
+    const uint64_t v = (uint64_t{perMetre} * kFixedPerInchTimes254 + 5000) / 10000;
+    return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v);
+  };
+  im.resolutionX = toHost(x);
+  im.resolutionY = toHost(y);
+}
+
+void writeResolution(png_structp png, png_infop info, const aiffhost::Image& im) {
+  if (im.resolutionX <= 0 || im.resolutionY <= 0) return;
+  auto toMetre = [](int32_t fixed) {
+    return static_cast<png_uint_32>((uint64_t(fixed) * 10000 + kFixedPerInchTimes254 / 2) / kFixedPerInchTimes254);
+  };
+  png_set_pHYs(png, info, toMetre(im.resolutionX), toMetre(im.resolutionY), PNG_RESOLUTION_METER);
 }
 
 struct ReadState {
@@ -79,7 +105,8 @@ bool readWithLibpng(std::FILE* file, ReadState& s) {
   png_uint_32 width = 0, height = 0;
   int bitDepth = 0, colorType = 0;
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-  const Plan plan = planFor(colorType, bitDepth);
+  const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+  const Plan plan = planFor(colorType, bitDepth, transparency);
   aiffhost::Image& im = *s.image;
   im.mode = plan.mode;
   im.width = static_cast<int32_t>(width);
@@ -95,7 +122,11 @@ bool readWithLibpng(std::FILE* file, ReadState& s) {
     png_longjmp(png, 1);
   }
 
-  if (colorType == PNG_COLOR_TYPE_PALETTE) {
+  readResolution(png, info, im);
+  if (transparency) {
+    png_set_expand(png);  // palette to RGB, gray to 8 bits, tRNS to alpha
+    if (colorType == PNG_COLOR_TYPE_GRAY) png_set_gray_to_rgb(png);
+  } else if (colorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp palette = nullptr;
     int count = 0;
     png_get_PLTE(png, info, &palette, &count);
@@ -110,7 +141,8 @@ bool readWithLibpng(std::FILE* file, ReadState& s) {
   } else if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) {
     png_set_expand_gray_1_2_4_to_8(png);
   }
-  if ((colorType == PNG_COLOR_TYPE_GRAY && plan.channels == 3) || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+  if (!transparency &&
+      ((colorType == PNG_COLOR_TYPE_GRAY && plan.channels == 3) || colorType == PNG_COLOR_TYPE_GRAY_ALPHA))
     png_set_gray_to_rgb(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
@@ -157,6 +189,7 @@ bool writeWithLibpng(std::FILE* file, WriteState& s, PngErrors& errors) {
                s.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (s.palette) png_set_PLTE(png, info, s.palette, s.paletteCount);
   if (s.alphas) png_set_tRNS(png, info, s.alphas, s.alphaCount, nullptr);
+  writeResolution(png, info, im);
   png_write_info(png, info);
   if (im.mode == kModeBitmap) png_set_invert_mono(png);
   png_write_image(png, s.rows->data());

@@ -9,22 +9,24 @@
 namespace iffhost {
 
 // Reads a PNG into a document:
+//   any kind with a tRNS chunk -> rgb / rgb16 with 4 channels, alpha channel
+//                                3 (palette and gray expanded to RGB)
 //   palette (any depth)       -> indexed, the PNG palette in the document's
-//                                (transparency entries are not kept)
 //   gray, 1 bit               -> bitmap (black is a set bit)
 //   gray, 2 to 8 bits         -> grayscale
 //   gray 16 bits              -> rgb16, gray expanded to three channels
 //   gray + alpha              -> rgb / rgb16 with 4 channels, alpha channel 3
 //   RGB, RGBA, 8 / 16 bits    -> rgb / rgb16 with 3 / 4 channels
-// 16-bit samples are taken into the host range. A tRNS colour of a gray or
-// RGB picture is not kept. Refuses a picture above `maxBytes` before
+// 16-bit samples are taken into the host range. A pHYs chunk in pixels per
+// metre gives the resolution. Refuses a picture above `maxBytes` before
 // allocating it.
 bool readPng(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileError& error);
 
 // Writes a picture: bitmap as 1-bit gray, grayscale as 8-bit gray, indexed
 // as a palette PNG (with a tRNS entry for a transparent index), rgb as RGB
 // or, with alpha channel 3, RGBA (channels past those are left out), rgb16
-// the same with 16-bit samples mapped to 0..65535.
+// the same with 16-bit samples mapped to 0..65535. The resolution goes into
+// a pHYs chunk, so that non-square pixels keep their aspect.
 bool writePng(const aiffhost::Image& image, std::FILE* file, FileError& error);
 
 }  // namespace iffhost

@@ -1,11 +1,20 @@
 // A progress bar on stderr while a read or a write runs: drawn only when
-// stderr is a terminal and not silenced, and cleared when the work ends.
+// stderr is a terminal and not silenced, fitted to the terminal's width (a
+// line that wraps cannot be redrawn in place), redrawn at most a few times
+// a second, and cleared when the work ends.
 #ifndef AIFF_TOOLS_IFFHOST_PROGRESS_H
 #define AIFF_TOOLS_IFFHOST_PROGRESS_H
 
+#include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace iffhost {
+
+// The line drawn for `percent` in a terminal of `columns`: "[###...] 42%",
+// never longer than columns - 1 (the last column would wrap on some
+// terminals); empty when not even the percentage fits.
+std::string progressLine(int percent, int columns);
 
 class ProgressBar {
  public:
@@ -21,8 +30,9 @@ class ProgressBar {
 
  private:
   bool enabled_;
-  bool drawn_ = false;
+  int drawnWidth_ = 0;
   int shownPercent_ = -1;
+  std::chrono::steady_clock::time_point lastDrawn_{};
 };
 
 }  // namespace iffhost

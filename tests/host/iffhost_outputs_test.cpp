@@ -1,0 +1,347 @@
+// iffhost never harms a file it was not asked to write: every kind of
+// output name (a table run as root and as user nobody), the input given as
+// the output, interruption by a signal, and pictures without pixels.
+#ifndef _WIN32
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#pragma GCC diagnostic ignored "-Wstringop-overflow"  // GCC bug 107852, as in iffhost_test.cpp
+#include "host/iffhost_run.h"
+#include "support/iff_builder.h"
+
+extern char** environ;
+
+namespace {
+
+using iffhostrun::Folder;
+using iffhostrun::Result;
+using iffhostrun::slurp;
+using iffhostrun::spill;
+namespace fs = std::filesystem;
+
+std::string text(const testiff::Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A 4 x 2 picture of 2 planes.
+std::string smallIlbm() {
+  testiff::Bmhd h;
+  h.width = 4, h.height = 2, h.planes = 2;
+  const testiff::Bytes body = {0xA0, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00};
+  return text(testiff::group(
+      "FORM", "ILBM",
+      testiff::concat({testiff::bmhd(h), testiff::cmap({{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}}),
+                       testiff::chunk("BODY", body)})));
+}
+
+const std::string kOld = "old bytes that must survive unless replaced whole\n";
+
+struct OutputCase {
+  const char* name;
+  bool rootOnly;   // needs root (device nodes)
+  bool asNobody;   // also run as user nobody
+  // Makes the output (and whatever it points at) in the folder; returns the
+  // output name to give iffhost.
+  std::function<std::string(const Folder&)> make;
+  int status;
+  const char* words;  // in stderr on failure
+  std::function<void(const Folder&, const std::string&)> check;  // with the picture's bytes
+};
+
+bool isCharDevice(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::vector<OutputCase> outputCases() {
+  return {
+      {"new name", false, true, [](const Folder&) { return std::string("out.iff"); }, 0, "",
+       [](const Folder& d, const std::string& picture) { EXPECT_EQ(slurp(d.file("out.iff")), picture); }},
+      {"existing file keeps its mode", false, true,
+       [](const Folder& d) {
+         spill(d.file("out.iff"), kOld);
+         chmod(d.file("out.iff").c_str(), 0640);
+         return std::string("out.iff");
+       },
+       0, "",
+       [](const Folder& d, const std::string& picture) {
+         EXPECT_EQ(slurp(d.file("out.iff")), picture);
+         EXPECT_EQ(fs::status(d.file("out.iff")).permissions(),
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+       }},
+      // The link stays a link; its target gets the picture.
+      {"symbolic link to a file", false, true,
+       [](const Folder& d) {
+         fs::create_directory(d.file("pictures"));
+         chmod(d.file("pictures").c_str(), 0777);
+         spill(d.file("pictures/real.iff"), kOld);
+         fs::create_symlink("pictures/real.iff", d.file("out.iff"));
+         return std::string("out.iff");
+       },
+       0, "",
+       [](const Folder& d, const std::string& picture) {
+         EXPECT_TRUE(fs::is_symlink(d.file("out.iff")));
+         EXPECT_EQ(slurp(d.file("pictures/real.iff")), picture);
+       }},
+      // Both names see the new picture: written in place.
+      {"hard-linked file", false, true,
+       [](const Folder& d) {
+         spill(d.file("other.iff"), kOld);
+         fs::create_hard_link(d.file("other.iff"), d.file("out.iff"));
+         return std::string("out.iff");
+       },
+       0, "",
+       [](const Folder& d, const std::string& picture) {
+         EXPECT_EQ(slurp(d.file("out.iff")), picture);
+         EXPECT_EQ(slurp(d.file("other.iff")), picture);
+         EXPECT_EQ(fs::hard_link_count(d.file("out.iff")), 2u);
+       }},
+      // A device node like /dev/null stays a device.
+      {"null device", true, false,
+       [](const Folder& d) {
+         EXPECT_EQ(mknod(d.file("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         return std::string("null");
+       },
+       0, "", [](const Folder& d, const std::string&) { EXPECT_TRUE(isCharDevice(d.file("null"))); }},
+      // Like /dev/full: every write fails with "no space".
+      {"full device", true, false,
+       [](const Folder& d) {
+         EXPECT_EQ(mknod(d.file("full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+         return std::string("full");
+       },
+       1, "full: cannot write: no space left on the device (-34)\n",
+       [](const Folder& d, const std::string&) { EXPECT_TRUE(isCharDevice(d.file("full"))); }},
+      {"FIFO with a reader", false, true,
+       [](const Folder& d) {
+         EXPECT_EQ(mkfifo(d.file("fifo").c_str(), 0666), 0);
+         return std::string("fifo");
+       },
+       0, "",
+       [](const Folder& d, const std::string& picture) {
+         EXPECT_EQ(slurp(d.file("got")), picture);
+         EXPECT_TRUE(fs::is_fifo(d.file("fifo")));
+       }},
+      {"missing folder", false, true, [](const Folder&) { return std::string("missing/out.iff"); }, 1,
+       "missing/out.iff: cannot create a file in missing: no such file or folder (-36)\n",
+       [](const Folder& d, const std::string&) { EXPECT_FALSE(fs::exists(d.file("missing"))); }},
+      // Root may write anywhere; nobody may not.
+      {"read-only folder", false, true,
+       [](const Folder& d) {
+         fs::create_directory(d.file("locked"));
+         spill(d.file("locked/out.iff"), kOld);
+         chmod(d.file("locked/out.iff").c_str(), 0666);
+         chmod(d.file("locked").c_str(), 0555);
+         return std::string("locked/out.iff");
+       },
+       -1, "locked/out.iff: cannot create a file in locked: permission denied (-54)\n",
+       [](const Folder& d, const std::string& picture) {
+         const std::string now = slurp(d.file("locked/out.iff"));
+         EXPECT_TRUE(now == kOld || now == picture);
+       }},
+  };
+}
+
+TEST(IffhostOutputs, EveryKindOfOutputNameIsWrittenSafely) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  const bool nobody = iffhostrun::nobodyCanRun();
+  for (const OutputCase& c : outputCases()) {
+    for (const bool asNobody : {false, true}) {
+      if (asNobody && (!c.asNobody || !nobody)) continue;
+      if (c.rootOnly && !iffhostrun::runningAsRoot()) continue;
+      SCOPED_TRACE(std::string(c.name) + (asNobody ? " (as nobody)" : " (as root)"));
+      Folder d;
+      spill(d.file("in.ppm"), iffhostrun::noisePpm(5, 3, 2));
+      ASSERT_EQ(d.run("IFFHOST write in.ppm reference").status, 0);
+      const std::string picture = slurp(d.file("reference"));
+      fs::remove(d.file("reference"));
+      const std::string out = c.make(d);
+      if (asNobody) {
+        ASSERT_EQ(d.run("chown -hR nobody:nogroup .").status, 0);
+      }
+      // The reader gives up in the end, so that a failure cannot hang the test.
+      const std::string reader = out == "fifo" ? "timeout 20 cat fifo > got & " : "";
+      const Result r = d.run(reader + "IFFHOST write in.ppm " + out + "; s=$?; wait; exit $s", asNobody);
+      // The read-only folder stops nobody only.
+      const int status = c.status >= 0 ? c.status : asNobody ? 1 : 0;
+      EXPECT_EQ(r.status, status) << r.err;
+      EXPECT_EQ(r.err, status ? "iffhost: " + std::string(c.words) : std::string());
+      c.check(d, picture);
+      EXPECT_EQ(slurp(d.file("in.ppm")), iffhostrun::noisePpm(5, 3, 2));
+      EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+    }
+  }
+}
+
+// The input named as the output, directly or through a link, is refused
+// before anything is written.
+TEST(IffhostOutputs, RefusesToOverwriteItsInput) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  Folder d;
+  spill(d.file("pic.iff"), smallIlbm());
+  spill(d.file("pic.ppm"), iffhostrun::noisePpm(3, 2, 1));
+  fs::create_symlink("pic.ppm", d.file("link.ppm"));
+  fs::create_hard_link(d.file("pic.iff"), d.file("hard.iff"));
+  const char* lines[] = {
+      "IFFHOST --format pam read pic.iff pic.iff",
+      "IFFHOST --format pam read pic.iff hard.iff",
+      "IFFHOST write pic.ppm pic.ppm",
+      "IFFHOST write pic.ppm link.ppm",
+      "IFFHOST write - pic.ppm < pic.ppm",
+  };
+  for (const char* line : lines) {
+    SCOPED_TRACE(line);
+    const Result r = d.run(line);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(d.file("pic.iff")), smallIlbm());
+    EXPECT_EQ(slurp(d.file("pic.ppm")), iffhostrun::noisePpm(3, 2, 1));
+    EXPECT_TRUE(fs::is_symlink(d.file("link.ppm")));
+    EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+  }
+}
+
+// A read waiting on its input (a FIFO nobody writes) while its temporary
+// output exists, stopped by a signal: the temporary file goes, and the exit
+// status is 128 + the signal.
+TEST(IffhostOutputs, ASignalRemovesTheTemporaryFile) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Folder d;
+    ASSERT_EQ(mkfifo(d.file("in.iff").c_str(), 0666), 0);
+    const std::string out = d.file("out.png");
+    std::vector<std::string> words = {IFFHOST_PATH, "--plugin", AIFF_PLUGIN_PATH, "read", d.file("in.iff"), out};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, IFFHOST_PATH, nullptr, nullptr, argv.data(), environ), 0);
+    bool tempSeen = false;
+    for (int tries = 0; tries < 500 && !tempSeen; ++tries) {
+      tempSeen = !d.leftovers().empty();
+      if (!tempSeen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(tempSeen);
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+    EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+// On a file system too small for the picture (a 16 KB tmpfs mounted in a
+// mount namespace of its own), both directions say so, and the file that
+// was there stays as it was.
+TEST(IffhostOutputs, AFullFileSystemIsToldAndTheOldFileKept) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  Folder d;
+  fs::create_directory(d.file("small"));
+  if (d.run("unshare -m sh -c 'mount -t tmpfs -o size=16k none small'").status != 0)
+    GTEST_SKIP() << "cannot mount a file system here";
+  spill(d.file("in.ppm"), iffhostrun::noisePpm(120, 100, 4));
+  ASSERT_EQ(d.run("IFFHOST write in.ppm in.iff").status, 0);
+  struct Row {
+    const char* command;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"IFFHOST write in.ppm small/out.iff", "iffhost: small/out.iff: no space left on the device (-20)\n"},
+      {"IFFHOST read in.iff small/out.pam",
+       "iffhost: small/out.pam: cannot write: no space left on the device (-34)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.command);
+    const std::string out = std::string(row.command).substr(std::string(row.command).rfind(' ') + 1);
+    const Result r = d.run("unshare -m sh -c 'mount -t tmpfs -o size=16k none small && echo old > " + out + " && " +
+                           row.command + "; s=$?; cat " + out + "; ls -a small | tr \"\\n\" \" \"; exit $s'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.out, "old\n. .. " + out.substr(6) + " ");  // nothing else left in the folder
+  }
+}
+
+// A picture whose header says 0 rows is refused for every output format,
+// and nothing is written.
+TEST(IffhostOutputs, RefusesToSaveAPictureWithoutPixels) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  Folder d;
+  testiff::Bmhd h;
+  h.width = 8, h.height = 0, h.planes = 24;
+  spill(d.file("empty.iff"),
+        text(testiff::group("FORM", "ILBM", testiff::concat({testiff::bmhd(h), testiff::chunk("BODY", {})}))));
+  for (const char* ext : {"png", "pam", "ppm", "pgm", "pbm"}) {
+    SCOPED_TRACE(ext);
+    const std::string out = std::string("out.") + ext;
+    const Result r = d.run("IFFHOST read empty.iff " + out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "iffhost: empty.iff: the picture has no pixels (8 x 0); nothing was written (-30500)\n");
+    EXPECT_FALSE(fs::exists(d.file(out)));
+    const Result piped = d.run(std::string("IFFHOST --format ") + ext + " read empty.iff - | wc -c");
+    EXPECT_EQ(piped.out, "0\n");
+  }
+  EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+}
+
+// Peak resident memory of a run, in kilobytes, as the kernel accounts the
+// child. The child is forked by a small Python process: a child spawned from
+// this test process would be charged this process's own peak (the kernel
+// keeps the largest of the address spaces a process had, and a spawned
+// child shares ours until it runs the program).
+long peakKilobytes(const std::string& command) {
+  const std::string line =
+      "python3 -c 'import os, sys\n"
+      "pid = os.fork()\n"
+      "if pid == 0:\n"
+      "    os.execv(sys.argv[1], sys.argv[1:])\n"
+      "print(os.wait4(pid, 0)[2].ru_maxrss)' " +
+      command + " 2>/dev/null";
+  std::FILE* p = popen(line.c_str(), "r");
+  if (!p) return -1;
+  long kilobytes = -1;
+  if (std::fscanf(p, "%ld", &kilobytes) != 1) kilobytes = -1;
+  pclose(p);
+  return kilobytes;
+}
+
+// A 29 KB file claiming 30000 x 30000 indexed pixels: its 900 MB image is
+// allocated but never filled, so it must cost almost nothing before the
+// damaged picture data stops the read, told in those words.
+TEST(IffhostOutputs, AHugeClaimCostsNoMemoryAndIsToldAsDamage) {
+  if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  Folder d;
+  testiff::Bmhd h;
+  h.width = 30000, h.height = 30000, h.planes = 8, h.compression = 1;
+  testiff::Bytes body;
+  for (int i = 0; i < 14000; ++i) body.insert(body.end(), {0x81, 0x00});
+  std::vector<std::array<uint8_t, 3>> palette(256);
+  spill(d.file("huge.iff"), text(testiff::group("FORM", "ILBM",
+                                                testiff::concat({testiff::bmhd(h), testiff::cmap(palette),
+                                                                 testiff::chunk("BODY", body)}))));
+  const Result r = d.run("IFFHOST read huge.iff huge.pam");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "iffhost: huge.iff: the picture data is damaged (-30500)\n");
+  const long peak = peakKilobytes(iffhostrun::iffhostCommand() + " --quiet read " + d.file("huge.iff") + " " +
+                                  d.file("huge.pam"));
+  // AddressSanitizer's own tables take some 90 MB; the image alone would
+  // take 900.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr long kLimit = 256 * 1024;
+#else
+  constexpr long kLimit = 64 * 1024;
+#endif
+  EXPECT_GT(peak, 0);
+  EXPECT_LT(peak, kLimit) << "kilobytes";
+}
+
+}  // namespace
+
+#endif  // _WIN32

@@ -1,0 +1,219 @@
+// iffhost among the tools next to it: standard input and output in real
+// pipelines with Netpbm on the other end, batches into a folder, several
+// files to info, the failure words by code and phase, the version, and a
+// progress bar that fits a narrow terminal.
+#ifndef _WIN32
+#include <regex>
+
+#pragma GCC diagnostic ignored "-Wstringop-overflow"  // GCC bug 107852, as in iffhost_test.cpp
+#include "host/iffhost_run.h"
+#include "support/iff_builder.h"
+
+namespace {
+
+using iffhostrun::Folder;
+using iffhostrun::noisePpm;
+using iffhostrun::Result;
+using iffhostrun::slurp;
+using iffhostrun::spill;
+namespace fs = std::filesystem;
+
+bool haveNetpbm() { return std::system("command -v ppmtoilbm pamfile pngtopam pnmtopng >/dev/null 2>&1") == 0; }
+
+class IffhostPipes : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
+  }
+  Folder d;
+};
+
+TEST_F(IffhostPipes, StandardInputAndOutputWithPeersOnEachEnd) {
+  if (!haveNetpbm()) GTEST_SKIP() << "netpbm not installed";
+  spill(d.file("in.ppm"), noisePpm(37, 23, 7));
+  ASSERT_EQ(d.run("pnmtopng in.ppm > in.png && ppmtoilbm in.ppm > in.iff 2>/dev/null").status, 0);
+  struct Row {
+    const char* line;
+    const char* out;  // standard output, exactly
+  };
+  const Row rows[] = {
+      {"ppmtoilbm in.ppm 2>/dev/null | IFFHOST read - - | pamfile", "stdin:\tPAM, 37 by 23 by 3 maxval 255\n"
+                                                                     "    Tuple type: RGB\n"},
+      {"IFFHOST --format ppm read in.iff - | pamfile", "stdin:\tPPM raw, 37 by 23  maxval 255\n"},
+      {"IFFHOST --format png read - - < in.iff | pngtopam | cmp - in.ppm && echo same", "same\n"},
+      // Standard output by its device name, to a pipe and to a file.
+      {"IFFHOST read in.iff /dev/stdout | pamtopnm | cmp - in.ppm && echo same", "same\n"},
+      {"IFFHOST read in.iff /dev/stdout > o.pam && pamtopnm o.pam | cmp - in.ppm && echo same", "same\n"},
+      {"pngtopam in.png | IFFHOST write - - | IFFHOST info -",
+       "width: 37\nheight: 23\nmode: rgb\nchannels: 3\nbits: 8\nalpha: none\nresolution: 72.0000 72.0000\n"},
+      // PNG on standard input, by "-" and by the device's name.
+      {"cat in.png | IFFHOST write - a.iff && IFFHOST read a.iff - | pamtopnm | cmp - in.ppm && echo same", "same\n"},
+      {"cat in.png | IFFHOST write /dev/stdin b.iff && cmp a.iff b.iff && echo same", "same\n"},
+      {"cat in.png | IFFHOST estimate - | sed 's/[0-9]*$/N/'", "low: N\nhigh: N\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const Result r = d.run(row.line);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// 50 pictures, two of them damaged: the other 48 are converted, each
+// failure is one line naming its file, and the status is 1; one worker
+// and eight give the same bytes.
+TEST_F(IffhostPipes, BatchesConvertEveryGoodFileAndNameEachFailure) {
+  fs::create_directory(d.file("in"));
+  std::vector<std::string> names;
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "in/p" + std::to_string(i) + ".ppm";
+    std::string ppm = noisePpm(5 + i % 7, 3 + i % 5, static_cast<unsigned>(i));
+    if (i == 13 || i == 42) ppm.resize(ppm.size() / 2);  // damaged: cut short
+    spill(d.file(name), ppm);
+    names.push_back(name);
+  }
+  std::string all;
+  for (const std::string& n : names) all += " " + n;
+  for (const char* jobs : {"1", "8"}) {
+    SCOPED_TRACE(jobs);
+    const std::string out = std::string("out") + jobs;
+    const Result r = d.run("IFFHOST write --out-dir " + out + " -j " + jobs + all);
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> lines;
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0].rfind("iffhost: in/p13.ppm: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("iffhost: in/p42.ppm: ", 0), 0u) << lines[1];
+    size_t written = 0;
+    for (auto& e : fs::directory_iterator(d.file(out))) written += e.path().extension() == ".iff";
+    EXPECT_EQ(written, 48u);
+  }
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "/p" + std::to_string(i) + ".iff";
+    EXPECT_EQ(slurp(d.file("out1" + name)), slurp(d.file("out8" + name))) << name;
+  }
+  // And back, in parallel, to the pictures they came from.
+  const Result back = d.run("IFFHOST read --out-dir back --format ppm -j4 out8/*.iff");
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(slurp(d.file("back/p7.ppm")).substr(slurp(d.file("back/p7.ppm")).find("255\n") + 4),
+            slurp(d.file("in/p7.ppm")).substr(slurp(d.file("in/p7.ppm")).find("255\n") + 4));
+  EXPECT_EQ(d.leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(IffhostPipes, ABatchRefusesTwoInputsOfOneNameBeforeWritingAnything) {
+  fs::create_directories(d.file("a"));
+  fs::create_directories(d.file("b"));
+  spill(d.file("a/x.ppm"), noisePpm(2, 2, 1));
+  spill(d.file("b/x.pgm"), "P5 1 1 255\n\x80");
+  const Result r = d.run("IFFHOST write --out-dir out a/x.ppm b/x.pgm");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "iffhost: both a/x.ppm and b/x.pgm would be saved as out/x.iff; nothing was written\n");
+  EXPECT_FALSE(fs::exists(d.file("out")));
+}
+
+TEST_F(IffhostPipes, InfoDescribesEachFileUnderItsName) {
+  spill(d.file("a.ppm"), noisePpm(3, 2, 1));
+  ASSERT_EQ(d.run("IFFHOST write a.ppm a.iff").status, 0);
+  spill(d.file("bad.iff"), "FORM\0\0\0\4ILBM");
+  const Result r = d.run("IFFHOST info a.iff bad.iff a.iff");
+  EXPECT_EQ(r.status, 1);
+  const std::string block = "width: 3\nheight: 2\nmode: rgb\nchannels: 3\nbits: 8\nalpha: none\nresolution: 72.0000 72.0000\n";
+  EXPECT_EQ(r.out, "a.iff:\n" + block + "\na.iff:\n" + block);
+  EXPECT_EQ(r.err, "iffhost: bad.iff: not a readable IFF image (-30501)\n");
+}
+
+// The same code has several causes; the words follow the code and the
+// phase it came from.
+TEST_F(IffhostPipes, FailureWordsSayWhatHappened) {
+  spill(d.file("n.ppm"), noisePpm(64, 64, 3));
+  ASSERT_EQ(d.run("IFFHOST write n.ppm tiled.iff").status, 0);
+  const std::string tiled = slurp(d.file("tiled.iff"));
+  spill(d.file("tiled-cut.iff"), tiled.substr(0, tiled.size() / 2));
+  testiff::Bmhd h;
+  h.width = 64, h.height = 64, h.planes = 24;
+  const testiff::Bytes planar =
+      testiff::group("FORM", "ILBM", testiff::concat({testiff::bmhd(h), testiff::chunk("BODY", testiff::Bytes(64 * 64 * 3))}));
+  spill(d.file("planar-cut.iff"), std::string(planar.begin(), planar.begin() + static_cast<long>(planar.size() / 2)));
+  fs::create_directory(d.file("folder"));
+  struct Row {
+    const char* line;
+    const char* err;
+  };
+  const Row rows[] = {
+      {"IFFHOST read tiled-cut.iff o.pam",
+       "iffhost: tiled-cut.iff: the file is cut short: it ends before its picture does (-30501)\n"},
+      {"IFFHOST read planar-cut.iff o.pam",
+       "iffhost: planar-cut.iff: the file is cut short: it ends before its picture does (-19)\n"},
+      {"IFFHOST write tiled.iff o.iff",
+       "iffhost: tiled.iff: this file is already IFF; write and estimate take PNG, PAM or PNM input (-30500)\n"},
+      {"IFFHOST estimate tiled.iff",
+       "iffhost: tiled.iff: this file is already IFF; write and estimate take PNG, PAM or PNM input (-30500)\n"},
+      {"IFFHOST read folder o.pam", "iffhost: folder: is a directory (-36)\n"},
+      {"IFFHOST info folder", "iffhost: folder: is a directory (-36)\n"},
+      {"IFFHOST write folder o.iff", "iffhost: folder: is a directory (-36)\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const Result r = d.run(row.line);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_FALSE(fs::exists(d.file("o.pam")) || fs::exists(d.file("o.iff")));
+  }
+}
+
+TEST_F(IffhostPipes, ShortOptionsAndTheVersion) {
+  EXPECT_EQ(d.run("IFFHOST -h").out, d.run("IFFHOST --help").out);
+  for (const char* option : {"--version", "-V"}) {
+    const Result r = d.run(std::string("IFFHOST ") + option);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("iffhost [0-9]+\\.[0-9]+\\.[0-9]+\nplug-in .*aiff\\.so 1\\.0\n")))
+        << r.out;
+  }
+  const Result help = d.run("IFFHOST --help");
+  for (const char* words : {"--format", "--out-dir", "-j N", "0..32768", "read --out-dir", "-V, --version"})
+    EXPECT_NE(help.out.find(words), std::string::npos) << words;
+}
+
+// Every option the help names is in the manual page too.
+TEST_F(IffhostPipes, TheManualPageNamesEveryOption) {
+  const std::string page = slurp(std::string(AIFF_SOURCE_DIR) + "/tools/iffhost/iffhost.1");
+  ASSERT_FALSE(page.empty());
+  const std::string help = d.run("IFFHOST --help").out;
+  const std::regex option("--[a-z-]+");
+  for (auto it = std::sregex_iterator(help.begin(), help.end(), option); it != std::sregex_iterator(); ++it) {
+    std::string roff = it->str();
+    for (size_t at = 0; (at = roff.find('-', at)) != std::string::npos; at += 2) roff.insert(at, "\\");
+    EXPECT_NE(page.find(roff), std::string::npos) << it->str();
+  }
+}
+
+// In a terminal 30 columns wide the bar stays on one line: every redraw
+// fits, and there are few of them.
+TEST_F(IffhostPipes, TheProgressBarFitsANarrowTerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "script not installed";
+  spill(d.file("n.ppm"), noisePpm(600, 400, 5));
+  ASSERT_EQ(d.run("IFFHOST write n.ppm n.iff").status, 0);
+  const Result r = d.run("script -qfec \"stty cols 30 rows 10; " + iffhostrun::iffhostCommand() +
+                         " read n.iff n.pam\" /dev/null");
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t draws = 0;
+  std::string piece;
+  for (char c : r.out) {
+    if (c == '\r' || c == '\n') {
+      EXPECT_LT(piece.size(), 30u) << piece;
+      draws += piece.find('%') != std::string::npos;
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  EXPECT_GT(draws, 0u) << r.out;
+  EXPECT_LT(draws, 30u);
+}
+
+}  // namespace
+
+#endif  // _WIN32

@@ -1,0 +1,66 @@
+// The batch pool (see batch.h).
+#include "batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace iffhost {
+
+namespace {
+
+std::string stem(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+bool batchOutputNames(const std::vector<std::string>& inputs, const std::string& dir, const std::string& extension,
+                      std::vector<std::string>& outputs, std::string& error) {
+  outputs.clear();
+  std::map<std::string, std::string> takenBy;
+  const std::string folder = dir.back() == '/' ? dir : dir + "/";
+  for (const std::string& in : inputs) {
+    const std::string name = stem(in);
+    if (name.empty() || name == "." || name == "..") {
+      error = in + ": has no file name to save under";
+      return false;
+    }
+    std::string out = folder + name + "." + extension;
+    const auto [at, fresh] = takenBy.emplace(out, in);
+    if (!fresh) {
+      error = "both " + at->second + " and " + in + " would be saved as " + out;
+      return false;
+    }
+    outputs.push_back(std::move(out));
+  }
+  return true;
+}
+
+unsigned batchWorkers(unsigned jobs, size_t files) {
+  unsigned n = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<size_t>(n, std::max<size_t>(files, 1)));
+}
+
+size_t runBatch(size_t count, unsigned workers, const std::function<bool(size_t)>& job) {
+  std::atomic<size_t> next{0}, failed{0};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count;)
+      if (!job(i)) failed.fetch_add(1);
+  };
+  if (workers <= 1) {
+    work();
+    return failed;
+  }
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w) pool.emplace_back(work);
+  for (std::thread& t : pool) t.join();
+  return failed;
+}
+
+}  // namespace iffhost

@@ -1,0 +1,175 @@
+// Converting one file (see conversions.h).
+#include "conversions.h"
+
+#include <cstdio>
+
+#include "failure_words.h"
+#include "host.h"
+#include "input_file.h"
+#include "output_file.h"
+#include "progress.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace iffhost {
+
+namespace {
+
+bool fail(Failure& failure, const std::string& file, const std::string& words, int16_t code, int status = kFailure) {
+  failure = {file, words, code, status};
+  return false;
+}
+
+bool fail(Failure& failure, const std::string& file, const FileError& error) {
+  return fail(failure, file, error.words, error.code);
+}
+
+// What the host saw the plug-in do wrong during a successful operation.
+void collectWarnings(const aiffhost::Outcome& out, std::vector<std::string>& warnings) {
+  for (const std::string& p : out.ledger.problems) warnings.push_back(p);
+  if (out.unsetSamples)
+    warnings.push_back(std::to_string(out.unsetSamples) + " samples of the image were never handed over");
+}
+
+// An output with no extension that still needs none: standard output by
+// any name (also /dev/stdout redirected to a file), a device, a FIFO or a
+// socket.
+bool isStreamName(const std::string& name) {
+  if (name == "-") return true;
+#ifndef _WIN32
+  struct stat st, out;
+  if (stat(name.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return !S_ISREG(st.st_mode) || (fstat(1, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino);
+#else
+  return false;
+#endif
+}
+
+// The document limits the plug-in registers: its colour modes and its
+// largest rows and columns.
+bool pluginAccepts(const aiffhost::Pipl& pipl, const aiffhost::Image& image, std::string& why) {
+  for (const aiffhost::PiplProperty& p : pipl.properties) {
+    if (p.key == "mode" && p.data.size() >= 2) {
+      const int mask = p.data[0] << 8 | p.data[1];
+      if (image.mode < 0 || image.mode > 15 || !(mask & (1 << (15 - image.mode)))) {
+        why = std::string("the plug-in does not save ") + modeName(image.mode) + " documents";
+        return false;
+      }
+    }
+    if (p.key == "mxsz" && p.data.size() == 4) {
+      const int rows = p.data[0] | p.data[1] << 8, columns = p.data[2] | p.data[3] << 8;
+      if (image.height > rows || image.width > columns) {
+        why = "a document of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+              " pixels is larger than the plug-in's largest, " + std::to_string(columns) + " x " +
+              std::to_string(rows);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* modeName(int16_t mode) {
+  switch (mode) {
+    case kModeBitmap: return "bitmap";
+    case kModeGrayscale: return "grayscale";
+    case kModeIndexed: return "indexed";
+    case kModeRgb16: return "rgb16";
+    default: return "rgb";
+  }
+}
+
+void printFailure(const Failure& f) {
+  if (f.code == 0 && f.status == kUsage)
+    std::fprintf(stderr, "iffhost: %s: %s\n", f.file.c_str(), f.words.c_str());
+  else
+    std::fprintf(stderr, "iffhost: %s: %s (%d)\n", f.file.c_str(), f.words.c_str(), f.code);
+}
+
+void printWarnings(const std::string& file, const std::vector<std::string>& warnings) {
+  for (const std::string& w : warnings) std::fprintf(stderr, "iffhost: %s: warning: %s\n", file.c_str(), w.c_str());
+}
+
+std::string wordsOf(const aiffhost::Outcome& out) {
+  const std::string words = aiffhost::failureWords(out);
+  if (!out.hostError.empty() && out.result == aiffhost::kResultOutOfMemory)
+    return words + "; raise it with --max-image-bytes";
+  return words;
+}
+
+bool pictureFormatFor(const Arguments& args, const std::string& out, ImageFormat& format, Failure& failure) {
+  if (!args.format.empty()) {
+    format = formatOfName(args.format);
+    if (format != ImageFormat::unknown) return true;
+    return fail(failure, args.format, "not a picture format; use png, pam, ppm, pgm or pbm", 0, kUsage);
+  }
+  format = formatOfPath(out);
+  if (format != ImageFormat::unknown) return true;
+  if (isStreamName(out)) {
+    format = ImageFormat::pam;
+    return true;
+  }
+  return fail(failure, out, "cannot save this type; use .png .pam .ppm .pgm or .pbm, or name one with --format", 0,
+              kUsage);
+}
+
+bool checkNotInput(const std::string& in, const std::string& out, Failure& failure) {
+  if (!isSameFile(in, out)) return true;
+  return fail(failure, out, "is the input file " + in + "; nothing was written", 0, kUsage);
+}
+
+bool readToPicture(const aiffhost::LoadedPlugin& plugin, const Arguments& args, const std::string& in,
+                   const std::string& outName, ImageFormat format, bool showProgress, Failure& failure,
+                   std::vector<std::string>& warnings) {
+  if (!checkNotInput(in, outName, failure)) return false;
+  OutputFile output;
+  FileError error;
+  if (!output.prepare(outName, error)) return fail(failure, outName, error);
+  InputFile input;
+  if (!input.open(in, error)) return fail(failure, in, error);
+
+  ProgressBar bar(!showProgress);
+  aiffhost::ReadOptions options;
+  options.imageLimit = static_cast<size_t>(args.maxImageBytes);
+  options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
+  const aiffhost::Outcome out = aiffhost::readPath(plugin.entry, input.path(), options);
+  bar.clear();
+  if (out.result != 0) return fail(failure, in, wordsOf(out), out.result);
+  if (isEmptyPicture(out.image)) return fail(failure, in, emptyPictureWords(out.image), aiffhost::kResultBadParameters);
+
+  if (!saveImage(out.image, output.path(), format, error)) return fail(failure, outName, error);
+  if (!output.commit(error)) return fail(failure, outName, error);
+  collectWarnings(out, warnings);
+  return true;
+}
+
+bool writeToIff(const aiffhost::LoadedPlugin& plugin, const Arguments& args, const std::string& in,
+                const std::string& outName, bool showProgress, Failure& failure, std::vector<std::string>& warnings) {
+  if (!checkNotInput(in, outName, failure)) return false;
+  OutputFile output;
+  FileError error;
+  if (!output.prepare(outName, error)) return fail(failure, outName, error);
+  InputFile input;
+  if (!input.open(in, error)) return fail(failure, in, error);
+  aiffhost::Image document;
+  if (!loadImage(input.path(), args.maxImageBytes, document, error)) return fail(failure, in, error);
+  if (isEmptyPicture(document)) return fail(failure, in, emptyPictureWords(document), aiffhost::kResultBadParameters);
+  std::string why;
+  if (!pluginAccepts(plugin.pipl, document, why)) return fail(failure, in, why, aiffhost::kResultBadParameters);
+
+  ProgressBar bar(!showProgress);
+  aiffhost::WriteOptions options;
+  options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
+  const aiffhost::WriteOutcome out = aiffhost::writePath(plugin.entry, document, output.path(), options);
+  bar.clear();
+  if (out.result != 0) return fail(failure, outName, wordsOf(out), out.result);
+  if (!output.commit(error)) return fail(failure, outName, error);
+  collectWarnings(out, warnings);
+  return true;
+}
+
+}  // namespace iffhost

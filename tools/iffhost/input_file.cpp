@@ -1,0 +1,59 @@
+// Opening a command's input (see input_file.h).
+#include "input_file.h"
+
+#include <cerrno>
+
+#include "system_words.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace iffhost {
+
+namespace {
+
+bool spoolFrom(int fd, std::unique_ptr<SpoolFile>& spool, FileError& error) {
+  spool = std::make_unique<SpoolFile>();
+  if (!spool->create(error.words)) {
+    error.code = -36;
+    return false;
+  }
+  return spool->fill(fd, error.words, error.code);
+}
+
+}  // namespace
+
+bool InputFile::open(const std::string& name, FileError& error) {
+  path_ = name;
+  if (name == "-") return spoolFrom(0, spool_, error);
+#ifndef _WIN32
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) {
+    error = {"cannot open: " + systemWords(errno), systemCode(errno)};
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = {"is a directory", -36};
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) return true;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = {"cannot open: " + systemWords(errno), systemCode(errno)};
+    return false;
+  }
+  const bool ok = spoolFrom(fd, spool_, error);
+  close(fd);
+  return ok;
+#else
+  return true;
+#endif
+}
+
+}  // namespace iffhost

@@ -1,0 +1,252 @@
+// Writing a picture to its output (see output_file.h).
+#include "output_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "cleanup_on_signal.h"
+#include "system_words.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace iffhost {
+
+namespace {
+
+#ifndef _WIN32
+
+FileError systemError(const std::string& what, int e) { return {what + systemWords(e), systemCode(e)}; }
+
+// Read before main, while one thread runs: umask can only be read by
+// setting it.
+const mode_t kUmask = [] {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}();
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a chain of symbolic links ends at (possibly not existing yet).
+bool followLinks(std::string path, std::string& target, FileError& error) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      target = path;
+      return true;
+    }
+    std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<size_t>(n) >= link.size()) {
+      error = systemError("cannot follow the link: ", n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    const std::string next(link.data(), static_cast<size_t>(n));
+    path = next[0] == '/' ? next : folderOf(path) + "/" + next;
+  }
+  error = systemError("cannot follow the link: ", ELOOP);
+  return false;
+}
+
+// Copies the finished picture at `source` into the existing file or stream
+// `target` ("-": standard output).
+bool copyInto(const std::string& source, const std::string& target, int flags, FileError& error) {
+  const int from = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) {
+    error = systemError("cannot read the finished picture back: ", errno);
+    return false;
+  }
+  const int to = target == "-" ? 1 : open(target.c_str(), O_WRONLY | O_CLOEXEC | flags);
+  if (to < 0) {
+    error = systemError("cannot open for writing: ", errno);
+    close(from);
+    return false;
+  }
+  bool ok = copyStream(from, to, error.words, error.code);
+  close(from);
+  if (to != 1 && close(to) != 0 && ok) {
+    error = systemError("cannot write: ", errno);
+    ok = false;
+  }
+  return ok;
+}
+
+#endif
+
+}  // namespace
+
+OutputFile::~OutputFile() { dropTemporary(); }
+
+void OutputFile::dropTemporary() {
+  if (temp_.empty()) return;
+  std::remove(temp_.c_str());
+  unregisterTemporary(slot_);
+  temp_.clear();
+  slot_ = -1;
+}
+
+const std::string& OutputFile::path() const { return spool_ ? spool_->path() : temp_; }
+
+#ifdef _WIN32
+
+bool OutputFile::prepare(const std::string& name, FileError& error) {
+  target_ = name;
+  if (name == "-") {
+    kind_ = Kind::stream;
+    spool_ = std::make_unique<SpoolFile>();
+    if (!spool_->create(error.words)) {
+      error.code = -36;
+      return false;
+    }
+    return true;
+  }
+  kind_ = Kind::replace;
+  for (unsigned n = 0; n < 100 && temp_.empty(); ++n) {
+    const std::string candidate = name + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
+    HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      temp_ = candidate;
+    }
+  }
+  if (temp_.empty()) {
+    error = {"cannot create a file beside it", -36};
+    return false;
+  }
+  slot_ = registerTemporary(temp_);
+  return true;
+}
+
+bool OutputFile::commit(FileError& error) {
+  if (kind_ == Kind::stream) return spool_->drain(1, error.words, error.code);
+  if (!MoveFileExA(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    error = {"cannot rename the finished file into place", -36};
+    return false;
+  }
+  unregisterTemporary(slot_);
+  temp_.clear();
+  return true;
+}
+
+namespace {
+
+// The volume and file index of an existing file, through any link.
+bool identify(const std::string& name, DWORD stdHandle, BY_HANDLE_FILE_INFORMATION& id) {
+  if (name == "-") return GetFileInformationByHandle(GetStdHandle(stdHandle), &id) != 0;
+  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(h, &id) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
+bool isSameFile(const std::string& in, const std::string& out) {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  return identify(in, STD_INPUT_HANDLE, a) && identify(out, STD_OUTPUT_HANDLE, b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+#else
+
+bool OutputFile::prepare(const std::string& name, FileError& error) {
+  kind_ = Kind::stream;
+  target_ = name;
+  mode_t mode = 0666 & ~kUmask;
+  bool exists = false;
+  struct stat st {};
+  // A stream is opened by its own name: /dev/stdout's link leads to
+  // "pipe:[...]", which is no path.
+  const bool stream = name == "-" || (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
+  if (!stream) {
+    if (!followLinks(name, target_, error)) return false;
+    if (stat(target_.c_str(), &st) == 0) {
+      exists = true;
+      if (S_ISDIR(st.st_mode)) {
+        error = {"is a directory", -36};
+        return false;
+      }
+      if (S_ISREG(st.st_mode)) {
+        kind_ = st.st_nlink > 1 ? Kind::inPlace : Kind::replace;
+        mode = st.st_mode & 07777;
+      }
+    } else if (errno == ENOENT) {
+      kind_ = Kind::replace;
+    } else {
+      error = systemError("cannot write here: ", errno);
+      return false;
+    }
+  }
+  if (kind_ == Kind::stream) {
+    spool_ = std::make_unique<SpoolFile>();
+    if (!spool_->create(error.words)) {
+      error.code = -36;
+      return false;
+    }
+    return true;
+  }
+
+  std::string pattern = target_ + ".tmp-XXXXXX";
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back('\0');
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error = systemError("cannot create a file in " + folderOf(target_) + ": ", errno);
+    return false;
+  }
+  temp_ = temp.data();
+  slot_ = registerTemporary(temp_);
+  // mkstemp makes the file private: give it the mode (and owner) the
+  // finished file should have.
+  fchmod(fd, mode);
+  if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Only the owner of a file's new group or root may keep it; the
+    // picture is the same without.
+  }
+  close(fd);
+  return true;
+}
+
+bool OutputFile::commit(FileError& error) {
+  switch (kind_) {
+    case Kind::stream: return copyInto(spool_->path(), target_, 0, error);
+    case Kind::inPlace:
+      if (!copyInto(temp_, target_, O_TRUNC, error)) return false;
+      dropTemporary();
+      return true;
+    case Kind::replace:
+      if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error = systemError("cannot rename the finished file into place: ", errno);
+        return false;
+      }
+      unregisterTemporary(slot_);
+      temp_.clear();
+      return true;
+    default: return false;
+  }
+}
+
+bool isSameFile(const std::string& in, const std::string& out) {
+  struct stat a, b;
+  const bool haveIn = in == "-" ? fstat(0, &a) == 0 : stat(in.c_str(), &a) == 0;
+  const bool haveOut = out == "-" ? fstat(1, &b) == 0 : stat(out.c_str(), &b) == 0;
+  return haveIn && haveOut && S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+#endif
+
+}  // namespace iffhost

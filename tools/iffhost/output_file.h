@@ -1,0 +1,64 @@
+// Where iffhost puts a picture, chosen so that no file is harmed that the
+// command was not asked to write, and none is left half-written:
+//
+//   a new name or a regular file   made under a temporary name beside it
+//                                  (OUT.tmp-XXXXXX), then renamed over it;
+//                                  an existing file's permission bits and
+//                                  owner are kept
+//   a symbolic link                followed to its final target, which is
+//                                  then treated as above: the link stays
+//   a regular file with more than  made beside it as above, then copied
+//   one hard link                  into the file in place, so that every
+//                                  link sees the new picture
+//   "-", a device, a FIFO,         made in an anonymous spool, then written
+//   a socket                       to it as a stream; never renamed over
+//                                  nor removed
+//
+// The temporary file is removed when the picture fails or the program is
+// interrupted (see cleanup_on_signal.h).
+#ifndef AIFF_TOOLS_IFFHOST_OUTPUT_FILE_H
+#define AIFF_TOOLS_IFFHOST_OUTPUT_FILE_H
+
+#include <memory>
+#include <string>
+
+#include "image_files.h"
+#include "spool_file.h"
+
+namespace iffhost {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Prepares to write `name` ("-": standard output); false with `error`.
+  bool prepare(const std::string& name, FileError& error);
+  // The name the writers create the picture under.
+  const std::string& path() const;
+  // True when the output is a stream (standard output, a device, a FIFO):
+  // it has no extension to name its format.
+  bool isStream() const { return kind_ == Kind::stream; }
+  // Puts the finished picture in place; false with `error`.
+  bool commit(FileError& error);
+
+ private:
+  enum class Kind { none, replace, inPlace, stream };
+  void dropTemporary();
+
+  Kind kind_ = Kind::none;
+  std::string target_;  // the file finally written; "-" for standard output
+  std::string temp_;    // replace and inPlace
+  int slot_ = -1;       // the temporary file's signal-cleanup slot
+  std::unique_ptr<SpoolFile> spool_;
+};
+
+// Whether the input `in` and the output `out` ("-" for standard input and
+// output) are the same file: the same device and inode, also through links.
+bool isSameFile(const std::string& in, const std::string& out);
+
+}  // namespace iffhost
+
+#endif  // AIFF_TOOLS_IFFHOST_OUTPUT_FILE_H

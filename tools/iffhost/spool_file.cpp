@@ -1,0 +1,149 @@
+// The anonymous temporary file (see spool_file.h).
+#include "spool_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "system_words.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
+namespace iffhost {
+
+namespace {
+
+#ifdef _WIN32
+using ssize_t = long long;
+ssize_t readSome(int fd, void* b, size_t n) { return _read(fd, b, static_cast<unsigned>(n)); }
+ssize_t writeSome(int fd, const void* b, size_t n) { return _write(fd, b, static_cast<unsigned>(n)); }
+#else
+ssize_t readSome(int fd, void* b, size_t n) { return ::read(fd, b, n); }
+ssize_t writeSome(int fd, const void* b, size_t n) { return ::write(fd, b, n); }
+#endif
+
+}  // namespace
+
+bool copyStream(int from, int to, std::string& words, int16_t& code) {
+  std::vector<char> buffer(size_t{1} << 16);
+  for (;;) {
+    const ssize_t got = readSome(from, buffer.data(), buffer.size());
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      words = "cannot read: " + systemWords(errno);
+      code = systemCode(errno);
+      return false;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = writeSome(to, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        const int e = put < 0 ? errno : ENOSPC;
+        words = "cannot write: " + systemWords(e);
+        code = systemCode(e);
+        return false;
+      }
+      done += put;
+    }
+  }
+}
+
+#ifdef _WIN32
+
+bool SpoolFile::create(std::string& words) {
+  char folder[MAX_PATH], name[MAX_PATH];
+  if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "iff", 0, name)) {
+    words = "cannot make a temporary file";
+    return false;
+  }
+  fd_ = _open(name, _O_RDWR | _O_BINARY | _O_TRUNC);
+  if (fd_ < 0) {
+    DeleteFileA(name);
+    words = "cannot make a temporary file";
+    return false;
+  }
+  path_ = name;
+  return true;
+}
+
+SpoolFile::~SpoolFile() {
+  if (fd_ >= 0) _close(fd_);
+  if (!path_.empty()) DeleteFileA(path_.c_str());
+}
+
+bool SpoolFile::fill(int from, std::string& words, int16_t& code) {
+  _setmode(from, _O_BINARY);
+  _lseek(fd_, 0, SEEK_SET);
+  return copyStream(from, fd_, words, code);
+}
+
+bool SpoolFile::drain(int to, std::string& words, int16_t& code) const {
+  _setmode(to, _O_BINARY);
+  const int from = _open(path_.c_str(), _O_RDONLY | _O_BINARY);
+  if (from < 0) {
+    words = "cannot read the finished picture back";
+    code = -36;
+    return false;
+  }
+  const bool ok = copyStream(from, to, words, code);
+  _close(from);
+  return ok;
+}
+
+#else
+
+bool SpoolFile::create(std::string& words) {
+  fd_ = memfd_create("iffhost", MFD_CLOEXEC);
+  if (fd_ < 0) {
+    // No memfd: a file in the temporary folder, unlinked at once.
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/iffhost-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    fd_ = mkstemp(name.data());
+    if (fd_ < 0) {
+      words = "cannot make a temporary file: " + systemWords(errno);
+      return false;
+    }
+    unlink(name.data());
+  }
+  path_ = "/proc/self/fd/" + std::to_string(fd_);
+  return true;
+}
+
+SpoolFile::~SpoolFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool SpoolFile::fill(int from, std::string& words, int16_t& code) {
+  lseek(fd_, 0, SEEK_SET);
+  return copyStream(from, fd_, words, code);
+}
+
+bool SpoolFile::drain(int to, std::string& words, int16_t& code) const {
+  // A fresh descriptor: its own position, from the start of what the
+  // writers left.
+  const int from = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) {
+    words = "cannot read the finished picture back: " + systemWords(errno);
+    code = systemCode(errno);
+    return false;
+  }
+  const bool ok = copyStream(from, to, words, code);
+  close(from);
+  return ok;
+}
+
+#endif
+
+}  // namespace iffhost

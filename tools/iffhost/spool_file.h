@@ -1,0 +1,43 @@
+// An anonymous temporary file with a name that open() and fopen() accept:
+// standard input is copied into one so that the plug-in and the readers can
+// seek in it, and a picture bound for standard output, a device or a FIFO
+// is made in one and copied out once complete. It leaves nothing behind,
+// also when the program is killed (on Linux it never has a name in a
+// folder).
+#ifndef AIFF_TOOLS_IFFHOST_SPOOL_FILE_H
+#define AIFF_TOOLS_IFFHOST_SPOOL_FILE_H
+
+#include <cstdint>
+#include <string>
+
+namespace iffhost {
+
+// Copies everything from descriptor `from` to descriptor `to`; false with
+// words that name the failing side ("cannot read: ..." / "cannot write: ...").
+bool copyStream(int from, int to, std::string& words, int16_t& code);
+
+class SpoolFile {
+ public:
+  SpoolFile() = default;
+  ~SpoolFile();
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+
+  // Makes the file; false with `words` on failure.
+  bool create(std::string& words);
+  // A name that opens the file (e.g. /proc/self/fd/N).
+  const std::string& path() const { return path_; }
+
+  // Copies everything from descriptor `from` into the file.
+  bool fill(int from, std::string& words, int16_t& code);
+  // Copies the whole file to descriptor `to`.
+  bool drain(int to, std::string& words, int16_t& code) const;
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace iffhost
+
+#endif  // AIFF_TOOLS_IFFHOST_SPOOL_FILE_H
