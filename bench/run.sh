@@ -10,12 +10,16 @@
 #   5. prints one table of those figures with the speed issue's targets and
 #      a pass/FAIL mark on each.
 #
-#   bench/run.sh [--runs N] [--no-build] [--no-scripts] [--size N]
+#   bench/run.sh [--runs N] [--no-build] [--no-scripts] [--size N] [--baseline DIR]
 #     --runs N      runs per whole-process figure and repetitions in process
-#                   (default 5, or $RUNS)
+#                   (default 5, or $RUNS; twenty times as many for the
+#                   millisecond-long runs on small pictures)
 #     --no-build    use the build as it is
 #     --no-scripts  skip step 3
 #     --size N      side of the memory check's images (default 30000)
+#     --baseline DIR  another build (say, of an earlier commit) whose
+#                   bin/iffhost is timed in the same runs as ours on small
+#                   pictures and against the write floor: "before" rows
 #
 # Exit status 0 when every target passes, 1 otherwise. Outputs go to tmpfs;
 # inputs are read from the page cache. The machine may be shared: the
@@ -29,18 +33,20 @@ runs=${RUNS:-5}
 do_build=1
 do_scripts=1
 memory_size=30000
+baseline=
 while [[ $# -gt 0 ]]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
     --no-build) do_build=0; shift ;;
     --no-scripts) do_scripts=0; shift ;;
     --size) memory_size=$2; shift 2 ;;
+    --baseline) baseline=$(cd "$2" && pwd); shift 2 ;;
     -h|--help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 
-for tool in cmake hyperfine jq awk timeout; do
+for tool in cmake hyperfine jq awk timeout strace dd; do
   command -v "$tool" > /dev/null || { echo "run.sh: missing tool: $tool" >&2; exit 1; }
 done
 
@@ -181,6 +187,123 @@ speed_row() {
   fi
 }
 
+# ---- small pictures, the write floor, batches ------------------------------
+# Figures of ours (and of the baseline's iffhost, when given) against one
+# peer or floor: ours / theirs, lower is better. "name median" lines of
+# hyperfine's JSON into median[case.name].
+read_medians() {  # case json
+  local name value
+  while read -r name value; do median[$1.$name]=$value; done < <(jq -r '.results[] | "\(.command) \(.median)"' "$2")
+}
+# Paired rounds for runs of a few milliseconds, on a machine whose load may
+# change within seconds: several short hyperfine runs of all the commands
+# in turn; a figure is the median of the rounds' medians, a ratio the median
+# of the rounds' ratios. Lines "round name median" into $work/$case.rounds.
+paired_rounds() {  # case hyperfine-options-and-commands...
+  local case=$1; shift
+  : > "$work/$case.rounds"
+  for ((round = 0; round < small_rounds; round++)); do
+    hyperfine "$@" --runs "$small_per_round" --style none --export-json "$work/$case.round.json" \
+      > "$work/$case.hyperfine" 2>&1 || return
+    jq -r --arg r "$round" '.results[] | "\($r) \(.command) \(.median)"' "$work/$case.round.json" >> "$work/$case.rounds"
+  done
+  local name value
+  while read -r name value; do median[$case.$name]=$value; done < <(
+    awk '{ print $2, $3 }' "$work/$case.rounds" | sort -k1,1 -k2,2g | awk '
+      function flush() { if (k) print name, (k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2) }
+      $1 != name { flush(); name = $1; k = 0 } { v[++k] = $2 } END { flush() }')
+}
+median_of_lines() { sort -g | awk '{ v[++k] = $1 } END { if (k) printf "%.3f", (k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2) }'; }
+declare -A paired_ratio
+# The median over the rounds of a's time over b's.
+pair_ratio() {  # case a b
+  [[ -s $work/$1.rounds ]] || return 0
+  paired_ratio[$1.$2.$3]=$(awk -v a="$2" -v b="$3" '$2 == a { x[$1] = $3 } $2 == b { y[$1] = $3 }
+    END { for (r in x) if (r in y && y[r] > 0) print x[r] / y[r] }' "$work/$1.rounds" | median_of_lines)
+}
+before_iffhost=
+[[ -n $baseline && -x $baseline/bin/iffhost ]] && before_iffhost=$baseline/bin/iffhost
+small_rounds=$((runs * 3))
+small_per_round=10
+small_runs="$small_rounds rounds of $small_per_round"
+small_cases=(small8 small5)
+section "small pictures: iffhost against netpbm (median of $small_runs runs; $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg))"
+declare -A syscalls input_reads
+for c in "${small_cases[@]}"; do
+  in=$inputs/$c.iff
+  [[ $have_iffhost == 1 && -f $in ]] || continue
+  # PAM and info run as they are, no shell between; ilbmtoppm writes to
+  # /dev/null, ours writes its file on tmpfs.
+  args=(-n ours "$iffhost read $in $work/$c.pam" -n info "$iffhost info $in")
+  [[ -n $before_iffhost ]] && args+=(-n before "$before_iffhost read $in $work/$c.before.pam"
+                                      -n info-before "$before_iffhost info $in")
+  args+=(-n ilbmtoppm "ilbmtoppm $in")
+  paired_rounds "$c" -N --warmup 3 "${args[@]}"
+  for who in ours info before info-before; do pair_ratio "$c" "$who" ilbmtoppm; done
+  # PNG: the peer is a pipeline, so both run under the shell, whose own
+  # start hyperfine measures and takes off.
+  args=(-n ours "'$iffhost' read '$in' '$work/$c.png'")
+  [[ -n $before_iffhost ]] && args+=(-n before "'$before_iffhost' read '$in' '$work/$c.before.png'")
+  args+=(-n netpbm "ilbmtoppm '$in' 2> /dev/null | pnmtopng > '$work/$c.netpbm.png'")
+  paired_rounds "$c.png" --warmup 2 "${args[@]}"
+  for who in ours before; do pair_ratio "$c.png" "$who" netpbm; done
+  # System calls of the whole process, and its reads of the input file.
+  for who in ours before; do
+    bin=$iffhost
+    [[ $who == before ]] && bin=$before_iffhost
+    [[ -n $bin ]] || continue
+    strace -f -c -o "$work/$c.$who.strace" "$bin" read "$in" "$work/$c.strace.pam" > /dev/null 2>&1
+    syscalls[$c.$who]=$(awk '$NF == "total" { print $4 }' "$work/$c.$who.strace")
+    strace -f -y -e trace=read,pread64,readv -o "$work/$c.$who.reads" "$bin" read "$in" "$work/$c.strace.pam" > /dev/null 2>&1
+    input_reads[$c.$who]=$(grep -cF "<$(realpath "$in")>" "$work/$c.$who.reads")
+  done
+  echo "  $c done: ours ${median[$c.ours]:-?} s, ilbmtoppm ${median[$c.ilbmtoppm]:-?} s, ${syscalls[$c.ours]:-?} system calls"
+done
+
+# Large pictures against the floor of writing as many bytes to the same
+# place (dd from /dev/zero to tmpfs).
+floor_cases=(planar24 planar8 ham6 rgba8 rgba16)
+section "large pictures: iffhost read to PAM against the write floor (median of $runs runs)"
+for c in "${floor_cases[@]}"; do
+  in=$inputs/$c.iff
+  [[ $have_iffhost == 1 && -f $in ]] || continue
+  "$iffhost" read "$in" "$work/floor-$c.pam" || continue
+  bytes=$(stat -c %s "$work/floor-$c.pam")
+  args=(-n ours "$iffhost read $in $work/floor-$c.pam")
+  [[ -n $before_iffhost ]] && args+=(-n before "$before_iffhost read $in $work/floor-$c.before.pam")
+  args+=(-n floor "dd if=/dev/zero of=$work/floor-$c.dd bs=1M count=$bytes iflag=count_bytes status=none")
+  hyperfine -N --warmup 1 --runs "$runs" --style none --export-json "$work/floor-$c.json" "${args[@]}" \
+    > "$work/floor-$c.hyperfine" 2>&1 && read_medians "floor-$c" "$work/floor-$c.json"
+  rm -f "$work/floor-$c.pam" "$work/floor-$c.before.pam" "$work/floor-$c.dd"
+  echo "  $c done ($bytes bytes)"
+done
+
+# Batches: 1000 small pictures, -j N of the batch mode against its own -j 1
+# and against xargs -P N over single runs.
+cores=$(nproc)
+batch_cores=$((cores < 8 ? cores : 8))
+section "batches: 1000 small pictures, $batch_cores of $cores cores (median of 3 runs)"
+batch=$work/batch
+has_batch_mode=0
+if [[ $have_iffhost == 1 && -f $inputs/small8.iff && -f $inputs/small5.iff ]]; then
+  mkdir -p "$batch/in"
+  for ((i = 0; i < 1000; i++)); do
+    cp "$inputs/small$(( i % 2 ? 5 : 8 )).iff" "$(printf '%s/in/%04d.iff' "$batch" "$i")"
+  done
+  "$iffhost" --help 2>&1 | grep -q -- '--out-dir' && has_batch_mode=1
+  args=(-n xargs "cd '$batch/in' && printf '%s\n' *.iff | xargs -P $batch_cores -I{} '$iffhost' read {} '$batch/x-{}.pam'")
+  if [[ $has_batch_mode == 1 ]]; then
+    args+=(-n j1 "mkdir -p '$batch/o1' && '$iffhost' read --quiet --out-dir '$batch/o1' --format pam -j 1 '$batch'/in/*.iff"
+           -n jN "mkdir -p '$batch/oN' && '$iffhost' read --quiet --out-dir '$batch/oN' --format pam -j $batch_cores '$batch'/in/*.iff")
+  fi
+  # Each run writes its outputs anew.
+  hyperfine --warmup 1 --runs 3 --style none --prepare "rm -rf '$batch'/x-* '$batch/o1' '$batch/oN'" \
+    --export-json "$work/batch.json" "${args[@]}" > "$work/batch.hyperfine" 2>&1 && read_medians batch "$work/batch.json"
+  [[ $has_batch_mode == 1 ]] || echo "  this iffhost has no batch mode (read --out-dir DIR -j N): only xargs timed"
+  echo "  xargs -P $batch_cores: ${median[batch.xargs]:-?} s"
+  rm -rf "$batch"
+fi
+
 # ---- in process -------------------------------------------------------------
 section "in process: the plug-in's share through FilterMain (median of $runs repetitions)"
 bench_json=$work/inprocess.json
@@ -223,6 +346,14 @@ inprocess_row() {
   [[ -n $target ]] && mark=$(pass_if "$ratio" "<=" "$target")
   row "in-process $name (peak $(awk -v b="$peak" 'BEGIN { printf "%.0f KB", b / 1024 }'))" \
     "$(fmt "$ms" 1) ms" "memcpy $(fmt "$copy" 2) ms" "$(fmt "$ratio" 2)x" "${target:+<= ${target}x}" "$mark"
+  # The host library's exchange of the same image.
+  local host
+  host=$(jq -r '.host_ms // empty' <<< "$entry")
+  if [[ -n $host ]]; then
+    ratio=$(awk -v a="$host" -v b="$copy" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    row "host exchange $name" "$(fmt "$host" 1) ms" "memcpy $(fmt "$copy" 2) ms" "${ratio}x" "<= 2x" \
+      "$(pass_if "$ratio" "<=" 2)"
+  fi
 }
 
 # ---- memory ---------------------------------------------------------------
@@ -253,11 +384,62 @@ for c in "${tiled_cases[@]}"; do
     row "write $c file size" "no file" "" "" "<= 1" FAIL
   fi
 done
-inprocess_row read/planar24 4
-inprocess_row write/rgba8 4
-for name in read/planar8 read/ham6 read/tiled_rgba8 read/tiled_rgba16 write/rgba16; do
-  inprocess_row "$name" ""
+for name in read/planar24 read/planar8 read/ham6 read/tiled_rgba8 read/tiled_rgba16 write/rgba8 write/rgba16; do
+  inprocess_row "$name" 4
 done
+# A row of ours (and the baseline's) against a peer or floor: ours / theirs.
+cost_row() {  # label case ours-name peer-name target
+  local label=$1 case=$2 who=$3 peer=$4 target=$5
+  local ours=${median[$case.$who]:-} theirs=${median[$case.$peer]:-}
+  if [[ -z $ours || -z $theirs ]]; then
+    row "$label" "no figure" "${theirs:+$(fmt "$theirs" 4) s}" "" "<= ${target}x" FAIL
+    return
+  fi
+  local ratio=${paired_ratio[$case.$who.$peer]:-}
+  [[ -n $ratio ]] || ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  ratio=$(fmt "$ratio" 2)
+  row "$label" "$(fmt "$ours" 4) s" "$(fmt "$theirs" 4) s" "${ratio}x" "<= ${target}x" "$(pass_if "$ratio" "<=" "$target")"
+}
+# The same for the baseline build, marked only for information.
+before_row() {  # label case before-name peer-name
+  [[ -n $before_iffhost ]] || return 0
+  local ours=${median[$2.$3]:-} theirs=${median[$2.$4]:-}
+  [[ -n $ours && -n $theirs ]] || { row "$1" "no figure" "" "" "" -; return 0; }
+  local ratio=${paired_ratio[$2.$3.$4]:-}
+  [[ -n $ratio ]] || ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')
+  row "$1" "$(fmt "$ours" 4) s" "$(fmt "$theirs" 4) s" "$(fmt "$ratio" 2)x" "" -
+}
+count_row() {  # label value limit
+  if [[ -z $2 ]]; then row "$1" "no figure" "" "" "<= $3" FAIL; return; fi
+  row "$1" "$2" "" "" "<= $3" "$(pass_if "$2" "<=" "$3")"
+}
+for c in "${small_cases[@]}"; do
+  cost_row "small $c read to PAM vs ilbmtoppm" "$c" ours ilbmtoppm 0.7
+  before_row "  before: small $c read to PAM" "$c" before ilbmtoppm
+  cost_row "small $c read to PNG vs ilbmtoppm + pnmtopng" "$c.png" ours netpbm 0.6
+  before_row "  before: small $c read to PNG" "$c.png" before netpbm
+  cost_row "small $c info vs ilbmtoppm" "$c" info ilbmtoppm 0.5
+  before_row "  before: small $c info" "$c" info-before ilbmtoppm
+  count_row "small $c read: system calls" "${syscalls[$c.ours]:-}" 150
+  [[ -n $before_iffhost ]] && row "  before: small $c system calls" "${syscalls[$c.before]:-}" "" "" "" -
+  count_row "small $c read: reads of the input" "${input_reads[$c.ours]:-}" 10
+  [[ -n $before_iffhost ]] && row "  before: small $c reads of the input" "${input_reads[$c.before]:-}" "" "" "" -
+done
+for c in "${floor_cases[@]}"; do
+  cost_row "large $c read to PAM vs write floor (dd)" "floor-$c" ours floor 1.3
+  before_row "  before: large $c vs write floor" "floor-$c" before floor
+done
+if [[ $has_batch_mode == 1 && -n ${median[batch.j1]:-} && -n ${median[batch.jN]:-} ]]; then
+  # Rate of -j N over -j 1, against 0.6 x N.
+  speedup=$(awk -v a="${median[batch.j1]}" -v b="${median[batch.jN]}" -v n="$batch_cores" 'BEGIN { printf "%.2f", a / b / n }')
+  row "batch -j $batch_cores rate / (N x -j 1 rate)" "$(fmt "${median[batch.jN]}") s" "-j 1 $(fmt "${median[batch.j1]}") s" \
+    "${speedup}" ">= 0.6" "$(pass_if "$speedup" ">=" 0.6)"
+  cost_row "batch -j $batch_cores vs xargs -P $batch_cores" batch jN xargs 1
+else
+  row "batch -j $batch_cores rate / (N x -j 1 rate)" "no batch mode" "" "" ">= 0.6" FAIL
+  row "batch -j $batch_cores vs xargs -P $batch_cores" "no batch mode" "${median[batch.xargs]:+$(fmt "${median[batch.xargs]}") s}" "" "<= 1x" FAIL
+fi
+
 memory_lines=$(grep -c '^memory ' "$work/memory.txt" || true)
 if [[ $memory_lines == 0 ]]; then
   row "memory check" "no figure" "" "" "" FAIL

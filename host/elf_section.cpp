@@ -39,8 +39,11 @@ bool inside(uint64_t offset, uint64_t size, uint64_t fileSize) {
 
 bool findElfSection(std::span<const uint8_t> file, const std::string& name,
                     std::vector<uint8_t>& out, std::string& error) {
-  const uint64_t fileSize = file.size();
-  const uint8_t* f = file.data();
+  return findElfSection(file.data(), file.size(), name, out, error);
+}
+
+bool findElfSection(const uint8_t* f, size_t fileSize, const std::string& name, std::vector<uint8_t>& out,
+                    std::string& error) {
   if (fileSize < kFileHeaderBytes || std::memcmp(f, "\x7f" "ELF", 4) != 0) {
     error = "not an ELF file";
     return false;

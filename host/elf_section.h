@@ -15,6 +15,9 @@ namespace aiffhost {
 // or it has no such section. Every offset is checked against the file size.
 bool findElfSection(std::span<const uint8_t> file, const std::string& name,
                     std::vector<uint8_t>& out, std::string& error);
+// The same on a file's `size` bytes at `file` (a mapped file, say).
+bool findElfSection(const uint8_t* file, size_t size, const std::string& name, std::vector<uint8_t>& out,
+                    std::string& error);
 
 }  // namespace aiffhost
 

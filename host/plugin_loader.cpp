@@ -9,10 +9,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#include <fstream>
-#include <iterator>
 
 #include "elf_section.h"
 #endif
@@ -91,26 +91,32 @@ void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 #else
 
+// The library is mapped, not read: the scan touches only the pages of its
+// headers and of the section, where reading it whole would copy the file.
 bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, std::string& error) {
-  std::ifstream in(libraryPath, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(libraryPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = "cannot open " + libraryPath;
     return false;
   }
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > kLargestLibrary) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > kLargestLibrary) {
+    ::close(fd);
     error = libraryPath + " is not a plug-in library (size)";
     return false;
   }
-  in.seekg(0);
-  std::vector<uint8_t> file(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(file.data()), size)) {
+  const size_t size = static_cast<size_t>(st.st_size);
+  void* map = size == 0 ? MAP_FAILED : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  std::string why;
+  const bool found = map != MAP_FAILED && findElfSection(static_cast<const uint8_t*>(map), size, ".pipl", out, why);
+  if (map != MAP_FAILED) munmap(map, size);
+  if (map == MAP_FAILED && size != 0) {
     error = "cannot read " + libraryPath;
     return false;
   }
-  std::string why;
-  if (!findElfSection(file, ".pipl", out, why)) {
+  if (!found) {
+    if (size == 0) why = "not an ELF file";
     error = "no registration resource (.pipl section) in " + libraryPath + ": " + why;
     return false;
   }

@@ -6,6 +6,7 @@
 #include "read/ham.h"
 #include "read/ilbm_fixtures.h"
 #include "read/plugin_harness.h"
+#include "shell/file_io.h"
 
 namespace planartest {
 namespace {
@@ -416,11 +417,13 @@ TEST(DecodeSteps, FileEndingInsideARawBody) {
 TEST(DecodeSteps, SeekFailureIsReportedAndNothingIsRead) {
   Harness h;
   ASSERT_EQ(h.start(onePlaneFile(16, 1, Bytes{0x01, 0xFF, 0x00}, true)), 0);
-  const off_t before = lseek(h.file().fd(), 0, SEEK_CUR);
+  uint32_t before = 0, after = 0;
+  getFilePosition(h.params->fileRef, &before);
   h.globals.bodyOffset = 0x80000000u;  // not a position the file can take
   EXPECT_EQ(h.step(), errSeekFailed);
   EXPECT_EQ(h.globals.rowsDone, 1);
-  EXPECT_EQ(lseek(h.file().fd(), 0, SEEK_CUR), before);
+  getFilePosition(h.params->fileRef, &after);
+  EXPECT_EQ(after, before) << "the file was read from where it stood";
   const uint8_t* row = static_cast<const uint8_t*>(h.block());
   for (int x = 0; x < 16; ++x) EXPECT_EQ(row[x], 0) << x;
 }

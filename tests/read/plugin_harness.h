@@ -24,6 +24,7 @@
 #include "entry.h"
 #include "shell/globals.h"
 #include "shell/memory.h"
+#include "shell/read_ahead.h"
 #include "support/direct_host.h"
 #include "support/iff_builder.h"
 #include "support/temp_files.h"
@@ -47,10 +48,12 @@ class Harness : public testsupport::DirectHost {
     params->handleSuite = nullptr;  // our own handles
   }
   ~Harness() {
+    closeFile();
     if (params->persistentInfo) disposeHandle(nullptr, params->persistentInfo);
   }
 
   void open(const Bytes& bytes) {
+    closeFile();
     file_ = std::make_unique<TempFile>(bytes);
     params->fileRef = file_->fd();
   }
@@ -116,6 +119,13 @@ class Harness : public testsupport::DirectHost {
   void* block() const { return params->pixelData; }
 
  private:
+  // The plug-in's functions were called here as the entry point would call
+  // them: end the file's read-ahead as the entry point does.
+  void closeFile() {
+    if (file_) endReadAhead(file_->fd());
+    file_.reset();
+  }
+
   std::unique_ptr<TempFile> file_;
 };
 

@@ -18,6 +18,7 @@
 #include "read/tiled_reader.h"
 #include "shell/file_io.h"
 #include "shell/globals.h"
+#include "shell/read_ahead.h"
 #include "support/direct_host.h"
 #include "support/iff_builder.h"
 #include "support/temp_files.h"
@@ -49,7 +50,7 @@ class TiledHarness : public testsupport::DirectHost {
     current() = this;
   }
   ~TiledHarness() {
-    if (pipeFd_ >= 0) close(pipeFd_);
+    closeFile();
     current() = previous_;
   }
 
@@ -103,8 +104,7 @@ class TiledHarness : public testsupport::DirectHost {
     ssize_t put = write(fds[1], file.data() + start, file.size() - start);
     (void)put;
     close(fds[1]);
-    file_.reset();
-    if (pipeFd_ >= 0) close(pipeFd_);
+    closeFile();
     pipeFd_ = fds[0];
     params->fileRef = pipeFd_;
     return run();
@@ -113,6 +113,7 @@ class TiledHarness : public testsupport::DirectHost {
   int16_t run() {
     globals.result = 0;
     readTiledImage(&globals);
+    endReadAhead(params->fileRef);
     return globals.result;
   }
 
@@ -131,9 +132,19 @@ class TiledHarness : public testsupport::DirectHost {
       if (std::memcmp(file.data() + i, "TBMP", 4) == 0) return uint32_t(i + 4);
     return 0;
   }
-  void openFile(const Bytes& bytes) {
-    if (pipeFd_ >= 0) close(pipeFd_);
+  // The reader was called here as the entry point would call it: end the
+  // file's read-ahead as the entry point does.
+  void closeFile() {
+    if (file_) endReadAhead(file_->fd());
+    file_.reset();
+    if (pipeFd_ >= 0) {
+      endReadAhead(pipeFd_);
+      close(pipeFd_);
+    }
     pipeFd_ = -1;
+  }
+  void openFile(const Bytes& bytes) {
+    closeFile();
     file_ = std::make_unique<testsupport::TempFile>(bytes);
     params->fileRef = file_->fd();
   }

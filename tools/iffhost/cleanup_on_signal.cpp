@@ -22,19 +22,21 @@ namespace {
 constexpr int kSlots = 256;       // more than any -j a machine runs
 constexpr size_t kPathBytes = 4096;
 
-struct Slot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
-  char path[kPathBytes];
-};
-Slot slots[kSlots];
+// A slot's state: 0 free, 1 being filled, 2 holds a path. The states sit
+// together, apart from the paths and zero from the start, so that neither
+// the start nor a search touches a page per slot (a slot struct with an
+// initialised state cost every run 256 page faults, a megabyte, before
+// main).
+std::atomic<int> states[kSlots];
+char paths[kSlots][kPathBytes];
 
 void removeAll() {
-  for (Slot& s : slots)
-    if (s.state.load(std::memory_order_acquire) == 2) {
+  for (int i = 0; i < kSlots; ++i)
+    if (states[i].load(std::memory_order_acquire) == 2) {
 #ifndef _WIN32
-      unlink(s.path);
+      unlink(paths[i]);
 #else
-      std::remove(s.path);
+      std::remove(paths[i]);
 #endif
     }
 }
@@ -67,16 +69,16 @@ int registerTemporary(const std::string& path) {
   if (path.size() >= kPathBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int free = 0;
-    if (!slots[i].state.compare_exchange_strong(free, 1, std::memory_order_acquire)) continue;
-    std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-    slots[i].state.store(2, std::memory_order_release);
+    if (!states[i].compare_exchange_strong(free, 1, std::memory_order_acquire)) continue;
+    std::memcpy(paths[i], path.c_str(), path.size() + 1);
+    states[i].store(2, std::memory_order_release);
     return i;
   }
   return -1;
 }
 
 void unregisterTemporary(int slot) {
-  if (slot >= 0 && slot < kSlots) slots[slot].state.store(0, std::memory_order_release);
+  if (slot >= 0 && slot < kSlots) states[slot].store(0, std::memory_order_release);
 }
 
 }  // namespace iffhost

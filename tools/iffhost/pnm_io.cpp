@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace iffhost {
@@ -298,9 +299,10 @@ class RowWriter {
 };
 
 // PAM rows are made a block of rows at a time into one buffer and written
-// with one call per block: a few hundred kilobytes, so that the block stays
-// in cache and the buffer costs no page faults of its own.
-constexpr size_t kPamBlockBytes = size_t{256} << 10;
+// with one call per block: tens of kilobytes, so that the block stays in
+// cache, and no larger than the picture, since each new page of the buffer
+// costs a page fault (a small picture's whole run is a few hundred).
+constexpr size_t kPamBlockBytes = size_t{64} << 10;
 
 // Bitmap bytes as PAM samples: bit 7 first, a set (black) bit is 0.
 struct BitmapSamples {
@@ -389,13 +391,16 @@ bool writePam(const aiffhost::Image& im, std::FILE* f) {
   const size_t width = static_cast<size_t>(im.width);
   const size_t outRowBytes = width * depth * (wide ? 2 : 1);
   if (outRowBytes == 0 || im.height <= 0) return true;
-  const size_t rowsPerBlock = std::max<size_t>(1, kPamBlockBytes / outRowBytes);
-  std::vector<uint8_t> block(rowsPerBlock * outRowBytes + 1);  // + the byte an indexed row writes past itself
+  const size_t rowsPerBlock =
+      std::min(std::max<size_t>(1, kPamBlockBytes / outRowBytes), static_cast<size_t>(im.height));
+  // Every byte written out is made first: no need to clear the block.
+  std::unique_ptr<uint8_t[]> storage(new uint8_t[rowsPerBlock * outRowBytes + 1]);  // + the byte an indexed row writes past itself
+  uint8_t* const block = storage.get();
   const PackedPalette palette = packPalette(im.palette);
   for (int32_t y = 0; y < im.height;) {
     const int32_t rows = static_cast<int32_t>(std::min<size_t>(rowsPerBlock, static_cast<size_t>(im.height - y)));
     for (int32_t r = 0; r < rows; ++r) {
-      uint8_t* out = block.data() + static_cast<size_t>(r) * outRowBytes;
+      uint8_t* out = block + static_cast<size_t>(r) * outRowBytes;
       const uint8_t* row = im.row(y + r);
       if (im.mode == kModeBitmap)
         bitmapRowToPam(row, im.width, out);
@@ -405,7 +410,7 @@ bool writePam(const aiffhost::Image& im, std::FILE* f) {
         wideRowToPam(row, width * depth, out);
     }
     const size_t bytes = static_cast<size_t>(rows) * outRowBytes;
-    if (std::fwrite(block.data(), 1, bytes, f) != bytes) return false;
+    if (std::fwrite(block, 1, bytes, f) != bytes) return false;
     y += rows;
   }
   return true;

@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "shell/memory.h"
+#include "shell/read_ahead.h"
 #include "read/planar_decode.h"
 #include "read/read_setup.h"
 #include "read/tiled_reader.h"
@@ -119,6 +120,8 @@ void dispatchSelector(int16_t selector, FormatParams* params, PluginGlobals* glo
     globals->result = errBadParameters;
   else
     runSelector(selector, globals);
+  // Between calls the host finds its file where the primitives left it.
+  endReadAhead(params->fileRef);
   *resultOut = globals->result;
 }
 

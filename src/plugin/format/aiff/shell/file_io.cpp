@@ -1,17 +1,21 @@
-// Big-endian reading and writing on the host's open file.
+// Big-endian reading and writing on the host's open file. Reads and moves
+// go through the file's read-ahead (read_ahead.h); a write, and a move the
+// read-ahead cannot make, first put the system's pointer back where the
+// primitives say it is.
 #include "file_io.h"
 
 #include "platform.h"
+#include "read_ahead.h"
 
 namespace {
 
 // Reads exactly `count` bytes; false when fewer arrive.
 bool readFully(int32_t fileRef, void* buffer, uint32_t count) {
-  int32_t got = osRead(fileRef, buffer, count);
-  return got != kOsFailure32 && static_cast<uint32_t>(got) == count;
+  return readAheadRead(fileRef, buffer, count) == count;
 }
 
 void writeSticky(PluginGlobals* globals, const uint8_t* bytes, uint32_t count) {
+  endReadAhead(globals->params->fileRef);
   int32_t put = osWrite(globals->params->fileRef, bytes, count);
   if (put == kOsFailure32 || static_cast<uint32_t>(put) != count) globals->result = mapOsError();
 }
@@ -61,6 +65,7 @@ int16_t readBlock(int32_t fileRef, const uint32_t* count, void* buffer) {
 }
 
 int16_t writeBlock(int32_t fileRef, const uint32_t* count, const void* buffer) {
+  endReadAhead(fileRef);
   uint32_t written = 0;
   // A short count from a successful call is not looked at.
   if (osWriteFile(fileRef, buffer, *count, &written)) return 0;
@@ -68,10 +73,13 @@ int16_t writeBlock(int32_t fileRef, const uint32_t* count, const void* buffer) {
 }
 
 int16_t setFilePosition(int32_t fileRef, int16_t origin, int32_t offset) {
+  if (readAheadSeek(fileRef, origin, offset)) return 0;
+  endReadAhead(fileRef);
   return osSeek(fileRef, offset, origin) == kOsFailure32 ? errSeekFailed : 0;
 }
 
 int16_t getFilePosition(int32_t fileRef, uint32_t* position) {
+  if (readAheadPosition(fileRef, position)) return 0;
   // A failed query stores -1, that is 0xFFFFFFFF.
   *position = static_cast<uint32_t>(osSeek(fileRef, 0, kSeekFromCurrent));
   return 0;
