@@ -10,26 +10,48 @@ namespace aiffhost {
 
 void Coverage::reset(const Image& image) {
   width_ = static_cast<uint64_t>(image.width);
-  height_ = static_cast<uint64_t>(image.height);
-  total_ = width_ * height_ * static_cast<uint64_t>(image.channels);
+  channels_ = static_cast<uint64_t>(image.channels);
+  total_ = width_ * static_cast<uint64_t>(image.height) * channels_;
   bits_ = ZeroedBuffer<uint64_t>(static_cast<size_t>((total_ + 63) / 64));
 }
 
 void Coverage::markRow(int32_t channel, int32_t y, int32_t left, int32_t right) {
   if (right <= left) return;
-  const uint64_t first = (static_cast<uint64_t>(channel) * height_ + static_cast<uint64_t>(y)) * width_ +
-                         static_cast<uint64_t>(left);
-  const uint64_t last = first + static_cast<uint64_t>(right - left) - 1;
-  // Whole words at once: the partial first and last words by mask.
-  const uint64_t head = ~uint64_t{0} << (first & 63), tail = ~uint64_t{0} >> (63 - (last & 63));
+  if (channels_ == 1) return markPixels(y, left, right);
+  // The channel's samples are channels_ bits apart.
+  uint64_t bit = (static_cast<uint64_t>(y) * width_ + static_cast<uint64_t>(left)) * channels_ +
+                 static_cast<uint64_t>(channel);
+  for (int32_t x = left; x < right; ++x, bit += channels_) bits_[bit >> 6] |= uint64_t{1} << (bit & 63);
+}
+
+void Coverage::markPixels(int32_t y, int32_t left, int32_t right) {
+  if (right <= left) return;
+  markRun((static_cast<uint64_t>(y) * width_ + static_cast<uint64_t>(left)) * channels_,
+          static_cast<uint64_t>(right - left) * channels_);
+}
+
+void Coverage::markRun(uint64_t first, uint64_t count) {
+  const uint64_t last = first + count - 1;
+  // Whole words at once: the partial first and last words by mask. Full
+  // words are stored, not or-ed, so that a fresh page is written without
+  // being read first (a read would map the zero page, and the write then
+  // fault a second time).
+  const uint64_t full = ~uint64_t{0};
+  const uint64_t head = full << (first & 63), tail = full >> (63 - (last & 63));
   const size_t w0 = static_cast<size_t>(first >> 6), w1 = static_cast<size_t>(last >> 6);
+  auto set = [&](size_t w, uint64_t mask) {
+    if (mask == full)
+      bits_[w] = full;
+    else
+      bits_[w] |= mask;
+  };
   if (w0 == w1) {
-    bits_[w0] |= head & tail;
+    set(w0, head & tail);
     return;
   }
-  bits_[w0] |= head;
-  for (size_t w = w0 + 1; w < w1; ++w) bits_[w] = ~uint64_t{0};
-  bits_[w1] |= tail;
+  set(w0, head);
+  for (size_t w = w0 + 1; w < w1; ++w) bits_[w] = full;
+  set(w1, tail);
 }
 
 uint64_t Coverage::unset() const {
@@ -244,10 +266,14 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
               if (above16BitRange(row + (c * hostChannels + m.host[k]) * 2, 1)) result.sampleAboveRange = true;
         }
       }
-      if (coverage)
-        for (uint32_t k = 0; k < nk; ++k)
-          coverage->markRow(static_cast<int32_t>(m.host[k]), static_cast<int32_t>(a.top + r),
-                            static_cast<int32_t>(a.left), static_cast<int32_t>(a.left + a.cols));
+      if (coverage) {
+        const int32_t y = static_cast<int32_t>(a.top + r), left = static_cast<int32_t>(a.left),
+                      right = static_cast<int32_t>(a.left + a.cols);
+        if (m.layout != RowLayout::plain)
+          coverage->markPixels(y, left, right);  // every host channel, once each
+        else
+          for (uint32_t k = 0; k < nk; ++k) coverage->markRow(static_cast<int32_t>(m.host[k]), y, left, right);
+      }
     }
   }
 }
