@@ -244,6 +244,20 @@ void moveRow(const FormatParams& p, const Move& m, uint8_t* block, HostByte* row
   }
 }
 
+// A block's image rows lie a whole image row apart, each in pages of its
+// own, where the processor's own prefetching does not follow: the image
+// span of a row a few rows ahead is asked for while this one moves.
+constexpr uint32_t kPrefetchRows = 2;
+
+template <bool IntoImage, typename HostByte>
+void prefetchSpan(HostByte* at, size_t bytes) {
+#if defined(__GNUC__)
+  for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(at + i, IntoImage ? 1 : 0);
+#else
+  (void)at, (void)bytes;
+#endif
+}
+
 // Samples of 1 or 2 bytes, any strides, any channel map.
 template <bool IntoImage, typename Img>
 void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Area& a, uint32_t nk,
@@ -251,9 +265,14 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
   uint8_t* base = static_cast<uint8_t*>(p.pixelData);
   const size_t hostChannels = static_cast<size_t>(image.channels);
   const Move m = moveFor(moves, p, static_cast<uint32_t>(hostChannels), nk, sampleBytes, a.cols);
+  const size_t rowBytes = a.cols * hostChannels * sampleBytes;
   for (uint32_t r = 0; r < a.rows; ++r) {
     uint8_t* block = base + static_cast<int64_t>(r) * p.rowStride;
     auto* row = image.row(static_cast<int32_t>(a.top + r)) + a.left * hostChannels * sampleBytes;
+    if (r + kPrefetchRows < a.rows)
+      prefetchSpan<IntoImage>(image.row(static_cast<int32_t>(a.top + r + kPrefetchRows)) +
+                                  a.left * hostChannels * sampleBytes,
+                              rowBytes);
     moveRow<IntoImage>(p, m, block, row, a.cols, hostChannels);
     if constexpr (IntoImage) {
       if (sampleBytes == 2 && !result.sampleAboveRange) {

@@ -259,14 +259,14 @@ void gatherPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* row, uin
                   uint8_t* const* planes) {
   const Moves& m = movesFor(sampleBytes, channels);
   const uint32_t done = m.gatherVector ? m.gatherVector(row, count, planes) : 0;
-  m.gather(row, done, count, planes);
+  if (done < count) m.gather(row, done, count, planes);  // the call alone costs a tile row's worth
 }
 
 void scatterPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes, uint32_t count,
                    uint8_t* row) {
   const Moves& m = movesFor(sampleBytes, channels);
   const uint32_t done = m.scatterVector ? m.scatterVector(planes, count, row) : 0;
-  m.scatter(planes, done, count, row);
+  if (done < count) m.scatter(planes, done, count, row);
 }
 
 void permutePixels(size_t sampleBytes, uint32_t channels, const uint8_t* from, uint32_t count,
