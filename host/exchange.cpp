@@ -129,18 +129,6 @@ void moveBitmapRows(const FormatParams& p, Img& image, const Area& a, Coverage* 
   }
 }
 
-bool above16BitRange(const uint8_t* samples, size_t count) {
-  // The greatest sample rather than a search for the first one too large,
-  // so that the loop vectorises: reads check every row they take in.
-  uint16_t highest = 0;
-  for (size_t i = 0; i < count; ++i) {
-    uint16_t v;
-    std::memcpy(&v, samples + 2 * i, 2);
-    highest = v > highest ? v : highest;
-  }
-  return highest > 32768;
-}
-
 // One channel of one row: `count` samples of N bytes, `blockStep` apart in
 // the block and `hostStep` apart in the image row.
 template <size_t N, bool IntoImage, typename HostByte>
@@ -278,11 +266,11 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
       if (sampleBytes == 2 && !result.sampleAboveRange) {
         if (m.layout != RowLayout::plain) {
           // Every channel of the row's pixels came from the block.
-          if (above16BitRange(row, a.cols * hostChannels)) result.sampleAboveRange = true;
+          if (anyAbove16BitRange(row, a.cols * hostChannels)) result.sampleAboveRange = true;
         } else {
           for (uint32_t c = 0; c < a.cols && !result.sampleAboveRange; ++c)
             for (uint32_t k = 0; k < nk; ++k)
-              if (above16BitRange(row + (c * hostChannels + m.host[k]) * 2, 1)) result.sampleAboveRange = true;
+              if (anyAbove16BitRangeScalar(row + (c * hostChannels + m.host[k]) * 2, 1)) result.sampleAboveRange = true;
         }
       }
       if (coverage) {

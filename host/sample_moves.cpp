@@ -180,6 +180,24 @@ uint32_t scatter8x4Vector(const uint8_t* const* planes, uint32_t count, uint8_t*
   return i;
 }
 
+// Above 32768 exactly when the value with its top bit flipped is a positive
+// signed number. Four accumulators keep the loop off one chain of or-s.
+size_t above16BitRangeVector(const uint8_t* samples, size_t count, bool& above) {
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000)), zero = _mm_setzero_si128();
+  __m128i any0 = zero, any1 = zero, any2 = zero, any3 = zero;
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* at = samples + 2 * i;
+    any0 = _mm_or_si128(any0, _mm_cmpgt_epi16(_mm_xor_si128(load(at), flip), zero));
+    any1 = _mm_or_si128(any1, _mm_cmpgt_epi16(_mm_xor_si128(load(at + 16), flip), zero));
+    any2 = _mm_or_si128(any2, _mm_cmpgt_epi16(_mm_xor_si128(load(at + 32), flip), zero));
+    any3 = _mm_or_si128(any3, _mm_cmpgt_epi16(_mm_xor_si128(load(at + 48), flip), zero));
+  }
+  const __m128i any = _mm_or_si128(_mm_or_si128(any0, any1), _mm_or_si128(any2, any3));
+  above = _mm_movemask_epi8(any) != 0;
+  return i;
+}
+
 uint32_t scatter16x4Vector(const uint8_t* const* planes, uint32_t count, uint8_t* row) {
   uint32_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -243,6 +261,25 @@ const Moves& movesFor(size_t sampleBytes, uint32_t channels) {
 
 bool rowMovesServe(size_t sampleBytes, uint32_t channels) {
   return (sampleBytes == 1 || sampleBytes == 2) && (channels == 3 || channels == 4);
+}
+
+bool anyAbove16BitRangeScalar(const uint8_t* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint16_t v;
+    std::memcpy(&v, samples + 2 * i, 2);
+    if (v > 32768) return true;
+  }
+  return false;
+}
+
+bool anyAbove16BitRange(const uint8_t* samples, size_t count) {
+  size_t done = 0;
+#if defined(__SSE2__)
+  bool above = false;
+  done = above16BitRangeVector(samples, count, above);
+  if (above) return true;
+#endif
+  return anyAbove16BitRangeScalar(samples + 2 * done, count - done);
 }
 
 void gatherPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,

@@ -33,7 +33,12 @@ void scatterPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* const* 
 void permutePixels(size_t sampleBytes, uint32_t channels, const uint8_t* from, uint32_t count,
                    uint8_t* to, const uint32_t* take);
 
+// True when one of `count` 16-bit samples (native order) is above 32768,
+// the host's greatest 16-bit value.
+bool anyAbove16BitRange(const uint8_t* samples, size_t count);
+
 // The scalar loops alone, for the tests.
+bool anyAbove16BitRangeScalar(const uint8_t* samples, size_t count);
 void gatherPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,
                         uint8_t* const* planes);
 void scatterPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes,
