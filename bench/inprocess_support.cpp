@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "exchange.h"
 #include "host_file.h"
 #include "plugin_loader.h"
 
@@ -108,43 +109,13 @@ void watchBuffers(aiffhost::Host& host) {
   host.params().bufferSuite = &stream.watchedSuite;
 }
 
-// Widens the byte range [lo, hi) by `count` steps of `stride`.
-void reach(int64_t& lo, int64_t& hi, uint32_t count, int64_t stride) {
-  if (count <= 1) return;
-  const int64_t far = static_cast<int64_t>(count - 1) * stride;
-  if (far < 0)
-    lo += far;
-  else
-    hi += far;
-}
-
-// Whether every byte the block's layout reaches lies inside one buffer the
-// plug-in holds locked.
-bool blockInsideBuffer(const FormatParams& p) {
-  // The area is inside the image (blockSamples checked it), so these are
-  // not negative.
-  const uint32_t rows = static_cast<uint32_t>(static_cast<uint16_t>(p.areaBottom) -
-                                              static_cast<uint16_t>(p.areaTop));
-  const uint32_t cols = static_cast<uint32_t>(static_cast<uint16_t>(p.areaRight) -
-                                              static_cast<uint16_t>(p.areaLeft));
-  int64_t lo = 0, hi = 0;
-  if (p.sampleBits == 1) {
-    hi = (cols + 7) / 8;
-    reach(lo, hi, rows, p.rowStride);
-  } else {
-    hi = p.sampleBits / 8;
-    reach(lo, hi, rows, p.rowStride);
-    reach(lo, hi, cols, p.sampleStride);
-    reach(lo, hi, static_cast<uint32_t>(p.lastChannel - p.firstChannel + 1), p.channelStride);
-  }
-  const uint8_t* at = static_cast<const uint8_t*>(p.pixelData);
-  for (const auto& [id, region] : stream.locked) {
-    const uint8_t* begin = region.first;
-    if (at < begin || at >= begin + region.second) continue;
-    const int64_t offset = at - begin;
-    return offset + lo >= 0 && offset + hi <= static_cast<int64_t>(region.second);
-  }
-  return false;
+// The locked buffer the block starts in; begin null when it is in none.
+aiffhost::BlockBounds boundsOf(const void* pixelData) {
+  const uint8_t* at = static_cast<const uint8_t*>(pixelData);
+  for (const auto& [id, region] : stream.locked)
+    if (at >= region.first && at < region.first + region.second)
+      return {region.first, region.first + region.second};
+  return {};
 }
 
 void hostStop(StreamOutcome& out, int16_t selector, int16_t code, std::string why) {
@@ -162,31 +133,12 @@ bool check(StreamOutcome& out, int16_t selector, int16_t result) {
   return result == 0;
 }
 
-// The area of the block as unsigned 16-bit numbers, refused when it leaves
-// the image; the number of samples it carries otherwise.
-bool blockSamples(const FormatParams& p, const aiffhost::Image& image, uint64_t& samples,
-                  std::string& why) {
-  const uint32_t top = static_cast<uint16_t>(p.areaTop), bottom = static_cast<uint16_t>(p.areaBottom);
-  const uint32_t left = static_cast<uint16_t>(p.areaLeft), right = static_cast<uint16_t>(p.areaRight);
-  if (top > bottom || left > right || bottom > static_cast<uint32_t>(image.height) ||
-      right > static_cast<uint32_t>(image.width)) {
-    why = "block area outside the image";
-    return false;
-  }
-  uint64_t channels = 1;
-  if (p.sampleBits != 1) {
-    if (p.firstChannel < 0 || p.lastChannel < p.firstChannel || p.lastChannel >= kChannelMapEntries) {
-      why = "block channels outside the channel map";
-      return false;
-    }
-    channels = static_cast<uint64_t>(p.lastChannel - p.firstChannel + 1);
-  }
-  samples = uint64_t{bottom - top} * (right - left) * channels;
-  if (samples != 0 && p.pixelData == nullptr) {
-    why = "a block with pixelData null";
-    return false;
-  }
-  return true;
+// The samples a block the exchange's checks passed carries.
+uint64_t samplesOf(const FormatParams& p) {
+  const uint64_t rows = static_cast<uint16_t>(p.areaBottom) - static_cast<uint16_t>(p.areaTop);
+  const uint64_t cols = static_cast<uint16_t>(p.areaRight) - static_cast<uint16_t>(p.areaLeft);
+  const uint64_t channels = p.sampleBits == 1 ? 1 : static_cast<uint64_t>(p.lastChannel - p.firstChannel + 1);
+  return rows * cols * channels;
 }
 
 // The source's picture: flat over 32 x 32 squares, a different level per
@@ -226,29 +178,15 @@ int16_t moveBlock(bool reading) {
   aiffhost::Host& host = *stream.host;
   StreamOutcome& out = *stream.out;
   const FormatParams& p = host.params();
-  uint64_t samples = 0;
-  std::string why;
-  if (!blockSamples(p, host.image, samples, why)) {
-    hostStop(out, -1, aiffhost::kResultBadParameters, why);
-    return aiffhost::kResultBadParameters;
+  // The host library's own checks: area, channels, sample size and the
+  // bytes the layout reaches.
+  const aiffhost::TransferResult check = aiffhost::checkBlock(p, host.image, boundsOf(p.pixelData));
+  if (check.code != 0) {
+    hostStop(out, -1, check.code, check.error);
+    return check.code;
   }
-  if (samples != 0 && !blockInsideBuffer(p)) {
-    hostStop(out, -1, aiffhost::kResultBadParameters, "a block reaching outside the buffer it lies in");
-    return aiffhost::kResultBadParameters;
-  }
-  if (!reading && samples != 0) {
-    if (p.sampleBits != 8 && p.sampleBits != 16) {
-      hostStop(out, -1, aiffhost::kResultBadParameters, "a write block of " +
-                                                            std::to_string(p.sampleBits) + "-bit samples");
-      return aiffhost::kResultBadParameters;
-    }
-    for (int32_t k = p.firstChannel; k <= p.lastChannel; ++k)
-      if (p.channelMap[k] < 0 || p.channelMap[k] >= host.image.channels) {
-        hostStop(out, -1, aiffhost::kResultBadParameters, "a block channel outside the document");
-        return aiffhost::kResultBadParameters;
-      }
-    fillFromSource(p);
-  }
+  const uint64_t samples = samplesOf(p);
+  if (!reading && samples != 0) fillFromSource(p);
   out.samplesMoved += samples;
   return 0;
 }
@@ -408,14 +346,14 @@ bool readPam(const std::string& path, aiffhost::Image& out, std::string& error) 
 StreamOutcome readToSink(FilterMainProc entry, const std::string& path) {
   StreamOutcome out;
   std::string error;
-  const int32_t fileRef = aiffhost::openFileForRead(path, error);
-  if (fileRef == aiffhost::kNoFile) {
+  const aiffhost::HostFile file = aiffhost::openFileForRead(path, error);
+  if (!file.isOpen()) {
     hostStop(out, -1, aiffhost::kResultIO, error);
     return out;
   }
   {
     aiffhost::Host host(entry);
-    host.setFileRef(fileRef);
+    host.setFileRef(file.ref());
     host.prepareRead(aiffhost::ReadOptions{}.hostModes, -1);
     host.params().exchangePixels = &sinkExchange;
     stream = {};
@@ -435,7 +373,6 @@ StreamOutcome readToSink(FilterMainProc entry, const std::string& path) {
     check(out, kRead[kFinish], host.call(kRead[kFinish]));
     finishOutcome(host, out, "ReadFinish");
   }
-  aiffhost::closeFile(fileRef);
   return out;
 }
 
@@ -443,14 +380,14 @@ StreamOutcome writeFromSource(FilterMainProc entry, const aiffhost::Image& geome
                               const std::string& path) {
   StreamOutcome out;
   std::string error;
-  const int32_t fileRef = aiffhost::openFileForWrite(path, error);
-  if (fileRef == aiffhost::kNoFile) {
+  const aiffhost::HostFile file = aiffhost::openFileForWrite(path, error);
+  if (!file.isOpen()) {
     hostStop(out, -1, aiffhost::kResultIO, error);
     return out;
   }
   {
     aiffhost::Host host(entry);
-    host.setFileRef(fileRef);
+    host.setFileRef(file.ref());
     host.image = geometry;
     host.image.pixels.clear();
     host.params().exchangePixels = &sourceExchange;
@@ -470,7 +407,6 @@ StreamOutcome writeFromSource(FilterMainProc entry, const aiffhost::Image& geome
     }
     finishOutcome(host, out, "WriteFinish");
   }
-  aiffhost::closeFile(fileRef);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include "host_file.h"
 
 #include <cstring>
+#include <memory>
 
 namespace aiffhost {
 
@@ -85,6 +86,15 @@ bool runPass(Host& host, Tracker& t, const Sequence& s, WriteOutcome* estimates)
   return !t.failed();
 }
 
+// The outcome of an operation on a file the host could not open.
+template <class Out>
+Out unopened(std::string error) {
+  Out out;
+  out.result = kResultIO;
+  out.hostError = std::move(error);
+  return out;
+}
+
 // Whether the file ends before the length its outer group ("FORM", "FOR4",
 // "CAT ", "LIST") declares: the cause of a read failure, whatever code the
 // plug-in gave it.
@@ -143,16 +153,9 @@ Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& optio
 
 Outcome readPath(FilterMainProc entry, const std::string& path, const ReadOptions& options) {
   std::string error;
-  const int32_t fileRef = openFileForRead(path, error);
-  if (fileRef == kNoFile) {
-    Outcome out;
-    out.result = kResultIO;
-    out.hostError = error;
-    return out;
-  }
-  Outcome out = readFile(entry, fileRef, options);
-  closeFile(fileRef);
-  return out;
+  const HostFile file = openFileForRead(path, error);
+  if (!file.isOpen()) return unopened<Outcome>(error);
+  return readFile(entry, file.ref(), options);
 }
 
 namespace {
@@ -173,22 +176,40 @@ bool documentFits(const Image& image, std::string& error) {
   return false;
 }
 
+// The check a host makes before it offers a document, then the host it sets
+// up for it: the faults, and the document filled from in place. Null, with
+// the refusal in t, for a document that does not fit.
+std::unique_ptr<Host> hostForDocument(FilterMainProc entry, const Image& image, const Faults& faults,
+                                      Tracker& t) {
+  std::string error;
+  if (!documentFits(image, error)) {
+    t.hostStop(-1, kResultBadParameters, error);
+    return nullptr;
+  }
+  auto host = std::make_unique<Host>(entry);
+  host->faults = faults;
+  host->document = &image;
+  return host;
+}
+
+// The outcome of a host set up by hostForDocument; the document stays the
+// caller's.
+void collectDocumentHost(Host& host, WriteOutcome& out) {
+  host.document = nullptr;
+  collect(host, out);
+}
+
 }  // namespace
 
 WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef,
                        const WriteOptions& options) {
   WriteOutcome out;
   Tracker t{out};
-  std::string error;
-  if (!documentFits(image, error)) {
-    t.hostStop(-1, kResultBadParameters, error);
-    return out;
-  }
-  Host host(entry);
-  host.faults = options.faults;
+  std::unique_ptr<Host> owned = hostForDocument(entry, image, options.faults, t);
+  if (!owned) return out;
+  Host& host = *owned;
   host.onProgress = options.onProgress;
   host.shouldStop = options.shouldStop;
-  host.document = &image;  // filled from in place, not copied
   host.setFileRef(fileRef);
 
   bool ok = true;
@@ -215,23 +236,19 @@ WriteOutcome writeFile(FilterMainProc entry, const Image& image, int32_t fileRef
     t.check(kWrite.finish, host.call(kWrite.finish));
     host.checkNothingHeld(kWrite.finishName);
   }
-  host.document = nullptr;  // the document is the caller's
-  collect(host, out);
+  collectDocumentHost(host, out);
   return out;
 }
 
 WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::string& path,
                        const WriteOptions& options) {
   std::string error;
-  const int32_t fileRef = openFileForWrite(path, error);
-  if (fileRef == kNoFile) {
-    WriteOutcome out;
-    out.result = kResultIO;
-    out.hostError = error;
-    return out;
-  }
-  WriteOutcome out = writeFile(entry, image, fileRef, options);
-  closeFile(fileRef);
+  WriteOutcome out;
+  {
+    const HostFile file = openFileForWrite(path, error);
+    if (!file.isOpen()) return unopened<WriteOutcome>(error);
+    out = writeFile(entry, image, file.ref(), options);
+  }  // closed before the file system is asked about its room
   constexpr int16_t kWriteFailed = -20;
   if ((out.result == kWriteFailed || out.result == kResultIO) && out.hostError.empty())
     out.outputSpaceRanOut = fileSystemIsFull(path);
@@ -241,17 +258,10 @@ WriteOutcome writePath(FilterMainProc entry, const Image& image, const std::stri
 WriteOutcome estimateOnly(FilterMainProc entry, const Image& image, const WriteOptions& options) {
   WriteOutcome out;
   Tracker t{out};
-  std::string error;
-  if (!documentFits(image, error)) {
-    t.hostStop(-1, kResultBadParameters, error);
-    return out;
-  }
-  Host host(entry);
-  host.faults = options.faults;
-  host.document = &image;
-  runPass(host, t, kEstimate, &out);
-  host.document = nullptr;
-  collect(host, out);
+  std::unique_ptr<Host> host = hostForDocument(entry, image, options.faults, t);
+  if (!host) return out;
+  runPass(*host, t, kEstimate, &out);
+  collectDocumentHost(*host, out);
   return out;
 }
 

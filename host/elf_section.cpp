@@ -37,7 +37,7 @@ bool inside(uint64_t offset, uint64_t size, uint64_t fileSize) {
 
 }  // namespace
 
-bool findElfSection(const std::vector<uint8_t>& file, const std::string& name,
+bool findElfSection(std::span<const uint8_t> file, const std::string& name,
                     std::vector<uint8_t>& out, std::string& error) {
   return findElfSection(file.data(), file.size(), name, out, error);
 }

@@ -10,26 +10,48 @@ namespace aiffhost {
 
 void Coverage::reset(const Image& image) {
   width_ = static_cast<uint64_t>(image.width);
-  height_ = static_cast<uint64_t>(image.height);
-  total_ = width_ * height_ * static_cast<uint64_t>(image.channels);
+  channels_ = static_cast<uint64_t>(image.channels);
+  total_ = width_ * static_cast<uint64_t>(image.height) * channels_;
   bits_ = ZeroedBuffer<uint64_t>(static_cast<size_t>((total_ + 63) / 64));
 }
 
 void Coverage::markRow(int32_t channel, int32_t y, int32_t left, int32_t right) {
   if (right <= left) return;
-  const uint64_t first = (static_cast<uint64_t>(channel) * height_ + static_cast<uint64_t>(y)) * width_ +
-                         static_cast<uint64_t>(left);
-  const uint64_t last = first + static_cast<uint64_t>(right - left) - 1;
-  // Whole words at once: the partial first and last words by mask.
-  const uint64_t head = ~uint64_t{0} << (first & 63), tail = ~uint64_t{0} >> (63 - (last & 63));
+  if (channels_ == 1) return markPixels(y, left, right);
+  // The channel's samples are channels_ bits apart.
+  uint64_t bit = (static_cast<uint64_t>(y) * width_ + static_cast<uint64_t>(left)) * channels_ +
+                 static_cast<uint64_t>(channel);
+  for (int32_t x = left; x < right; ++x, bit += channels_) bits_[bit >> 6] |= uint64_t{1} << (bit & 63);
+}
+
+void Coverage::markPixels(int32_t y, int32_t left, int32_t right) {
+  if (right <= left) return;
+  markRun((static_cast<uint64_t>(y) * width_ + static_cast<uint64_t>(left)) * channels_,
+          static_cast<uint64_t>(right - left) * channels_);
+}
+
+void Coverage::markRun(uint64_t first, uint64_t count) {
+  const uint64_t last = first + count - 1;
+  // Whole words at once: the partial first and last words by mask. Full
+  // words are stored, not or-ed, so that a fresh page is written without
+  // being read first (a read would map the zero page, and the write then
+  // fault a second time).
+  const uint64_t full = ~uint64_t{0};
+  const uint64_t head = full << (first & 63), tail = full >> (63 - (last & 63));
   const size_t w0 = static_cast<size_t>(first >> 6), w1 = static_cast<size_t>(last >> 6);
+  auto set = [&](size_t w, uint64_t mask) {
+    if (mask == full)
+      bits_[w] = full;
+    else
+      bits_[w] |= mask;
+  };
   if (w0 == w1) {
-    bits_[w0] |= head & tail;
+    set(w0, head & tail);
     return;
   }
-  bits_[w0] |= head;
-  for (size_t w = w0 + 1; w < w1; ++w) bits_[w] = ~uint64_t{0};
-  bits_[w1] |= tail;
+  set(w0, head);
+  for (size_t w = w0 + 1; w < w1; ++w) bits_[w] = full;
+  set(w1, tail);
 }
 
 uint64_t Coverage::unset() const {
@@ -105,18 +127,6 @@ void moveBitmapRows(const FormatParams& p, Img& image, const Area& a, Coverage* 
           block[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
     }
   }
-}
-
-bool above16BitRange(const uint8_t* samples, size_t count) {
-  // The greatest sample rather than a search for the first one too large,
-  // so that the loop vectorises: reads check every row they take in.
-  uint16_t highest = 0;
-  for (size_t i = 0; i < count; ++i) {
-    uint16_t v;
-    std::memcpy(&v, samples + 2 * i, 2);
-    highest = v > highest ? v : highest;
-  }
-  return highest > 32768;
 }
 
 // One channel of one row: `count` samples of N bytes, `blockStep` apart in
@@ -222,6 +232,20 @@ void moveRow(const FormatParams& p, const Move& m, uint8_t* block, HostByte* row
   }
 }
 
+// A block's image rows lie a whole image row apart, each in pages of its
+// own, where the processor's own prefetching does not follow: the image
+// span of a row a few rows ahead is asked for while this one moves.
+constexpr uint32_t kPrefetchRows = 2;
+
+template <bool IntoImage, typename HostByte>
+void prefetchSpan(HostByte* at, size_t bytes) {
+#if defined(__GNUC__)
+  for (size_t i = 0; i < bytes; i += 64) __builtin_prefetch(at + i, IntoImage ? 1 : 0);
+#else
+  (void)at, (void)bytes;
+#endif
+}
+
 // Samples of 1 or 2 bytes, any strides, any channel map.
 template <bool IntoImage, typename Img>
 void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Area& a, uint32_t nk,
@@ -229,33 +253,48 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
   uint8_t* base = static_cast<uint8_t*>(p.pixelData);
   const size_t hostChannels = static_cast<size_t>(image.channels);
   const Move m = moveFor(moves, p, static_cast<uint32_t>(hostChannels), nk, sampleBytes, a.cols);
+  const size_t rowBytes = a.cols * hostChannels * sampleBytes;
   for (uint32_t r = 0; r < a.rows; ++r) {
     uint8_t* block = base + static_cast<int64_t>(r) * p.rowStride;
     auto* row = image.row(static_cast<int32_t>(a.top + r)) + a.left * hostChannels * sampleBytes;
+    if (r + kPrefetchRows < a.rows)
+      prefetchSpan<IntoImage>(image.row(static_cast<int32_t>(a.top + r + kPrefetchRows)) +
+                                  a.left * hostChannels * sampleBytes,
+                              rowBytes);
     moveRow<IntoImage>(p, m, block, row, a.cols, hostChannels);
     if constexpr (IntoImage) {
       if (sampleBytes == 2 && !result.sampleAboveRange) {
         if (m.layout != RowLayout::plain) {
           // Every channel of the row's pixels came from the block.
-          if (above16BitRange(row, a.cols * hostChannels)) result.sampleAboveRange = true;
+          if (anyAbove16BitRange(row, a.cols * hostChannels)) result.sampleAboveRange = true;
         } else {
           for (uint32_t c = 0; c < a.cols && !result.sampleAboveRange; ++c)
             for (uint32_t k = 0; k < nk; ++k)
-              if (above16BitRange(row + (c * hostChannels + m.host[k]) * 2, 1)) result.sampleAboveRange = true;
+              if (anyAbove16BitRangeScalar(row + (c * hostChannels + m.host[k]) * 2, 1)) result.sampleAboveRange = true;
         }
       }
-      if (coverage)
-        for (uint32_t k = 0; k < nk; ++k)
-          coverage->markRow(static_cast<int32_t>(m.host[k]), static_cast<int32_t>(a.top + r),
-                            static_cast<int32_t>(a.left), static_cast<int32_t>(a.left + a.cols));
+      if (coverage) {
+        const int32_t y = static_cast<int32_t>(a.top + r), left = static_cast<int32_t>(a.left),
+                      right = static_cast<int32_t>(a.left + a.cols);
+        if (m.layout != RowLayout::plain)
+          coverage->markPixels(y, left, right);  // every host channel, once each
+        else
+          for (uint32_t k = 0; k < nk; ++k) coverage->markRow(static_cast<int32_t>(m.host[k]), y, left, right);
+      }
     }
   }
 }
 
-// The checks every block passes, then the move.
-template <bool IntoImage, typename Img>
-TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, BlockBounds bounds,
-                        Coverage* coverage) {
+// What the checks found of a sound block.
+struct Layout {
+  Area a{};
+  uint32_t nk = 1;         // block channels
+  size_t sampleBytes = 0;  // 0 for a 1-bit block
+};
+
+// The checks every block passes: the refusal, or code 0 with the layout.
+// An empty area passes with no rows.
+TransferResult checkLayout(const FormatParams& p, const Image& image, BlockBounds bounds, Layout& out) {
   if (p.sampleBits != image.bitsPerSample())
     return refuse("a block of " + std::to_string(p.sampleBits) + "-bit samples for an image of " +
                   std::to_string(image.bitsPerSample()) + "-bit samples");
@@ -267,6 +306,7 @@ TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, Bl
     return refuse(areaText(p) + " outside the image of " + std::to_string(image.width) + " x " +
                   std::to_string(image.height));
   const Area a{top, left, bottom - top, right - left};
+  out.a = a;
   if (a.rows == 0 || a.cols == 0) return {};
   if (p.pixelData == nullptr) return refuse(areaText(p) + " with pixelData null");
 
@@ -301,12 +341,22 @@ TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, Bl
   if (offset + lo < 0 || offset + hi > size)
     return refuse("the block for " + areaText(p) + " reaches bytes " + std::to_string(offset + lo) +
                   ".." + std::to_string(offset + hi) + " of a buffer of " + std::to_string(size));
+  out.nk = nk;
+  out.sampleBytes = sampleBytes;
+  return {};
+}
 
-  TransferResult result;
+// The checks, then the move.
+template <bool IntoImage, typename Img>
+TransferResult transfer(SampleMoves moves, const FormatParams& p, Img& image, BlockBounds bounds,
+                        Coverage* coverage) {
+  Layout l;
+  TransferResult result = checkLayout(p, image, bounds, l);
+  if (result.code != 0 || l.a.rows == 0 || l.a.cols == 0) return result;
   if (p.sampleBits == 1)
-    moveBitmapRows<IntoImage>(p, image, a, coverage);
+    moveBitmapRows<IntoImage>(p, image, l.a, coverage);
   else
-    moveSamples<IntoImage>(moves, p, image, a, nk, sampleBytes, result, coverage);
+    moveSamples<IntoImage>(moves, p, image, l.a, l.nk, l.sampleBytes, result, coverage);
   return result;
 }
 
@@ -325,6 +375,11 @@ TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage
 
 TransferResult fillBlock(const FormatParams& p, const Image& image, BlockBounds bounds) {
   return transfer<false>(SampleMoves::fast, p, image, bounds, nullptr);
+}
+
+TransferResult checkBlock(const FormatParams& p, const Image& image, BlockBounds bounds) {
+  Layout unused;
+  return checkLayout(p, image, bounds, unused);
 }
 
 }  // namespace aiffhost

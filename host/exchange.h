@@ -24,17 +24,23 @@
 namespace aiffhost {
 
 // Which samples of an image some exchange has set: one bit per sample, in
-// channel planes of rows.
+// the image's own order (rows of pixels of interleaved channels), so that a
+// block row carrying every channel marks one run of bits.
 class Coverage {
  public:
   // Sizes the record for `image` with nothing set.
   void reset(const Image& image);
+  // One channel of the pixels [left, right) of row y.
   void markRow(int32_t channel, int32_t y, int32_t left, int32_t right);
+  // Every channel of the pixels [left, right) of row y.
+  void markPixels(int32_t y, int32_t left, int32_t right);
   uint64_t unset() const;
 
  private:
+  void markRun(uint64_t first, uint64_t count);
+
   ZeroedBuffer<uint64_t> bits_;  // as large as the image / 64: untouched pages cost nothing
-  uint64_t width_ = 0, height_ = 0, total_ = 0;
+  uint64_t width_ = 0, channels_ = 0, total_ = 0;
 };
 
 // Memory the block may occupy: [begin, end); begin null when the block is
@@ -62,6 +68,10 @@ TransferResult transferBlock(const FormatParams& p, Image& image, bool intoImage
 // The write direction alone: fills the block from a document that it does
 // not change (the same checks and outcome as transferBlock).
 TransferResult fillBlock(const FormatParams& p, const Image& image, BlockBounds bounds);
+
+// The checks alone: the outcome transferBlock would have, with nothing
+// moved. For hosts that keep the pixels elsewhere (or not at all).
+TransferResult checkBlock(const FormatParams& p, const Image& image, BlockBounds bounds);
 
 // How samples are moved. The fast moves handle the common layouts (channel
 // planes and whole pixels of 3 or 4 host channels) row by row; the plain

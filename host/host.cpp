@@ -108,7 +108,7 @@ struct HostCallbacks {
 
 Host::Host(FilterMainProc entry)
     : entry_(entry), block_(kBlockBytes, 0), params_(reinterpret_cast<FormatParams*>(block_.data())),
-      state_(new State(ledger, faults, bufferLimit)) {
+      state_(std::make_unique<State>(ledger, faults, bufferLimit)) {
   bufferSuite_.version = 2;
   bufferSuite_.entryCount = 8;
   bufferSuite_.entry0 = &HostCallbacks::bufferUnused<0>;
@@ -136,9 +136,20 @@ Host::Host(FilterMainProc entry)
   for (int i = 0; i < kChannelMapEntries; ++i) p.channelMap[i] = static_cast<int16_t>(i);
 }
 
-Host::~Host() { delete state_; }
+Host::~Host() = default;
 
 Host* Host::current() { return currentHost; }
+
+Host::DirectCalls::DirectCalls(Host& host, int16_t selector)
+    : host_(host), previous_(currentHost), previousSelector_(host.selector_) {
+  currentHost = &host;
+  host.selector_ = selector;
+}
+
+Host::DirectCalls::~DirectCalls() {
+  host_.selector_ = previousSelector_;
+  currentHost = previous_;
+}
 
 void Host::problem(std::string text) { ledger.problems.push_back(std::move(text)); }
 

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +134,23 @@ class Host {
   // plug-in did not write, or one outside the result table, is a problem.
   int16_t call(int16_t selector);
 
+  // Makes this host the current one on this thread, as during a call of
+  // `selector`, for programs (tests) that call the plug-in's steps directly
+  // instead of through FilterMain; the previous host is current again when
+  // it goes.
+  class DirectCalls {
+   public:
+    DirectCalls(Host& host, int16_t selector);
+    ~DirectCalls();
+    DirectCalls(const DirectCalls&) = delete;
+    DirectCalls& operator=(const DirectCalls&) = delete;
+
+   private:
+    Host& host_;
+    Host* previous_;
+    int16_t previousSelector_;
+  };
+
   Faults faults;
   Ledger ledger;
   CallLog log;
@@ -199,7 +217,7 @@ class Host {
   HandleSuite handleSuite_{};
   int16_t selector_ = -1;  // the selector of the call in progress
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 // --- drivers -----------------------------------------------------------

@@ -20,14 +20,6 @@ namespace aiffhost {
 
 namespace {
 
-std::wstring widen(const std::string& path) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
-  std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
-  if (!wide.empty()) wide.pop_back();
-  return wide;
-}
-
 std::string lastErrorText() {
   char text[256] = {};
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0,
@@ -38,7 +30,7 @@ std::string lastErrorText() {
 }
 
 int32_t open(const std::string& path, DWORD access, DWORD disposition, std::string& error) {
-  HANDLE h = CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+  HANDLE h = CreateFileW(widenPath(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     error = "cannot open: " + lastErrorText();
@@ -50,15 +42,23 @@ int32_t open(const std::string& path, DWORD access, DWORD disposition, std::stri
 
 }  // namespace
 
-int32_t openFileForRead(const std::string& path, std::string& error) {
-  return open(path, GENERIC_READ, OPEN_EXISTING, error);
+std::wstring widenPath(const std::string& path) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+  std::wstring wide(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+  if (!wide.empty()) wide.pop_back();
+  return wide;
 }
 
-int32_t openFileForWrite(const std::string& path, std::string& error) {
-  return open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, error);
+HostFile openFileForRead(const std::string& path, std::string& error) {
+  return HostFile(open(path, GENERIC_READ, OPEN_EXISTING, error));
 }
 
-int32_t openMemoryFile(const void* data, size_t size, std::string& error) {
+HostFile openFileForWrite(const std::string& path, std::string& error) {
+  return HostFile(open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, error));
+}
+
+static int32_t memoryFileRef(const void* data, size_t size, std::string& error) {
   wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
   if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"aif", 0, name) == 0) {
     error = "cannot make a temporary file: " + lastErrorText();
@@ -110,19 +110,19 @@ bool readAt(int32_t fileRef, uint64_t offset, void* bytes, size_t count) {
 
 #else
 
-int32_t openFileForRead(const std::string& path, std::string& error) {
+HostFile openFileForRead(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) error = std::string("cannot open: ") + std::strerror(errno);
-  return fd < 0 ? kNoFile : fd;
+  return HostFile(fd < 0 ? kNoFile : fd);
 }
 
-int32_t openFileForWrite(const std::string& path, std::string& error) {
+HostFile openFileForWrite(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) error = std::string("cannot create: ") + std::strerror(errno);
-  return fd < 0 ? kNoFile : fd;
+  return HostFile(fd < 0 ? kNoFile : fd);
 }
 
-int32_t openMemoryFile(const void* data, size_t size, std::string& error) {
+static int32_t memoryFileRef(const void* data, size_t size, std::string& error) {
   const int fd = memfd_create("aiff-memory", MFD_CLOEXEC);
   if (fd < 0) {
     error = std::string("cannot make a memory file: ") + std::strerror(errno);
@@ -170,5 +170,9 @@ bool readAt(int32_t fileRef, uint64_t offset, void* bytes, size_t count) {
 }
 
 #endif
+
+HostFile openMemoryFile(const void* data, size_t size, std::string& error) {
+  return HostFile(memoryFileRef(data, size, error));
+}
 
 }  // namespace aiffhost

@@ -7,20 +7,55 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace aiffhost {
 
 constexpr int32_t kNoFile = -1;
 
-// Opens an existing file for reading; kNoFile with `error` in words.
-int32_t openFileForRead(const std::string& path, std::string& error);
-// Creates or truncates a file for reading and writing; kNoFile with `error`.
-int32_t openFileForWrite(const std::string& path, std::string& error);
+void closeFile(int32_t fileRef);
+
+// An open file of the host's, closed when it goes; move-only.
+class HostFile {
+ public:
+  HostFile() = default;
+  explicit HostFile(int32_t fileRef) : ref_(fileRef) {}
+  ~HostFile() { closeFile(ref_); }
+  HostFile(HostFile&& other) noexcept : ref_(std::exchange(other.ref_, kNoFile)) {}
+  HostFile& operator=(HostFile&& other) noexcept {
+    if (this != &other) {
+      closeFile(ref_);
+      ref_ = std::exchange(other.ref_, kNoFile);
+    }
+    return *this;
+  }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  // The number that goes into fileRef; kNoFile when nothing is open.
+  int32_t ref() const { return ref_; }
+  bool isOpen() const { return ref_ != kNoFile; }
+
+ private:
+  int32_t ref_ = kNoFile;
+};
+
+#ifdef _WIN32
+// A UTF-8 path as the wide string the system's file and library calls take.
+std::wstring widenPath(const std::string& path);
+#endif
+
+// Opens an existing file for reading; not open, with `error` in words, on
+// failure.
+HostFile openFileForRead(const std::string& path, std::string& error);
+// Creates or truncates a file for reading and writing; not open, with
+// `error`, on failure.
+HostFile openFileForWrite(const std::string& path, std::string& error);
 // An anonymous file holding a copy of `size` bytes, positioned at its
 // start, for a plug-in that reads files: a memory file (memfd) on Linux, a
-// temporary file deleted on close on Windows. kNoFile with `error`.
-int32_t openMemoryFile(const void* data, size_t size, std::string& error);
-void closeFile(int32_t fileRef);
+// temporary file deleted on close on Windows. Not open, with `error`, on
+// failure.
+HostFile openMemoryFile(const void* data, size_t size, std::string& error);
 
 // The file's size in bytes, -1 when it cannot be told (a pipe).
 int64_t fileSize(int32_t fileRef);

@@ -37,7 +37,7 @@ constexpr size_t kPropertyHeadBytes = 16;
 
 }  // namespace
 
-bool parsePipl(const std::vector<uint8_t>& bytes, Pipl& out, std::string& error) {
+bool parsePipl(std::span<const uint8_t> bytes, Pipl& out, std::string& error) {
   out = Pipl{};
   if (bytes.size() < kHeaderBytes) {
     error = "truncated: " + std::to_string(bytes.size()) + " bytes, shorter than the 10-byte header";
@@ -114,7 +114,7 @@ std::string extension(const uint8_t* p) {
   return "." + e;
 }
 
-std::string hexBytes(const std::vector<uint8_t>& d) {
+std::string hexBytes(std::span<const uint8_t> d) {
   std::string s;
   char two[4];
   for (uint8_t b : d) {
@@ -126,7 +126,7 @@ std::string hexBytes(const std::vector<uint8_t>& d) {
 }
 
 // (file type, creator) pairs, 8 bytes each.
-std::string typePairs(const std::vector<uint8_t>& d) {
+std::string typePairs(std::span<const uint8_t> d) {
   std::string s;
   for (size_t i = 0; i + 8 <= d.size(); i += 8) {
     if (!s.empty()) s += ", ";
@@ -135,7 +135,7 @@ std::string typePairs(const std::vector<uint8_t>& d) {
   return s;
 }
 
-std::string extensions(const std::vector<uint8_t>& d) {
+std::string extensions(std::span<const uint8_t> d) {
   std::string s;
   for (size_t i = 0; i + 4 <= d.size(); i += 4) {
     if (!s.empty()) s += ", ";
@@ -144,7 +144,7 @@ std::string extensions(const std::vector<uint8_t>& d) {
   return s;
 }
 
-std::string u32(const std::vector<uint8_t>& d) { return std::to_string(le32(d.data())); }
+std::string u32(std::span<const uint8_t> d) { return std::to_string(le32(d.data())); }
 
 // The words for one property, or an empty string when its data has not the
 // shape its key calls for.

@@ -4,6 +4,7 @@
 #include "plugin_loader.h"
 
 #include "plugin_search.h"
+#include "host_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -16,6 +17,8 @@
 
 #include "elf_section.h"
 #endif
+
+#include <utility>
 
 namespace aiffhost {
 
@@ -30,21 +33,13 @@ constexpr size_t kLargestLibrary = size_t(256) << 20;
 
 namespace {
 
-std::wstring widen(const std::string& s) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
-  std::wstring w(n > 0 ? static_cast<size_t>(n) : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, w.data(), n);
-  if (!w.empty()) w.pop_back();
-  return w;
-}
-
 constexpr WORD kPiplLanguage = 1033;  // English (United States)
 constexpr WORD kPiplId = 16000;
 
 }  // namespace
 
 bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, std::string& error) {
-  HMODULE module = LoadLibraryExW(widen(libraryPath).c_str(), nullptr,
+  HMODULE module = LoadLibraryExW(widenPath(libraryPath).c_str(), nullptr,
                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (module == nullptr) {
     error = "cannot open " + libraryPath + " (error " + std::to_string(GetLastError()) + ")";
@@ -68,7 +63,7 @@ bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, st
 namespace {
 
 void* openLibrary(const std::string& path, std::string& error) {
-  HMODULE m = LoadLibraryW(widen(path).c_str());
+  HMODULE m = LoadLibraryW(widenPath(path).c_str());
   if (m == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
   return reinterpret_cast<void*>(m);
 }
@@ -172,9 +167,29 @@ bool loadPlugin(const std::string& path, LoadedPlugin& out, std::string& error) 
   return true;
 }
 
-void unloadPlugin(LoadedPlugin& plugin) {
-  if (plugin.library) closeLibrary(plugin.library);
-  plugin = LoadedPlugin{};
+LoadedPlugin::~LoadedPlugin() {
+  if (library) closeLibrary(library);
 }
+
+LoadedPlugin::LoadedPlugin(LoadedPlugin&& other) noexcept
+    : library(std::exchange(other.library, nullptr)),
+      entry(std::exchange(other.entry, nullptr)),
+      path(std::move(other.path)),
+      entryName(std::move(other.entryName)),
+      pipl(std::move(other.pipl)) {}
+
+LoadedPlugin& LoadedPlugin::operator=(LoadedPlugin&& other) noexcept {
+  if (this != &other) {
+    if (library) closeLibrary(library);
+    library = std::exchange(other.library, nullptr);
+    entry = std::exchange(other.entry, nullptr);
+    path = std::move(other.path);
+    entryName = std::move(other.entryName);
+    pipl = std::move(other.pipl);
+  }
+  return *this;
+}
+
+void unloadPlugin(LoadedPlugin& plugin) { plugin = LoadedPlugin{}; }
 
 }  // namespace aiffhost

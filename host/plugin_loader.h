@@ -4,6 +4,7 @@
 #define AIFF_HOST_PLUGIN_LOADER_H
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct Pipl {
 
 // Decodes a property list; false with `error` set when it is malformed
 // (counts, lengths, padding).
-bool parsePipl(const std::vector<uint8_t>& bytes, Pipl& out, std::string& error);
+bool parsePipl(std::span<const uint8_t> bytes, Pipl& out, std::string& error);
 
 // The raw "PIPL" bytes carried by a library file (the .pipl section of an ELF
 // shared object, or resource "PIPL" 16000 of a DLL); false when missing.
@@ -46,12 +47,21 @@ struct Image;
 // its largest rows and columns ("mxsz"); false with `why` in words.
 bool pluginAccepts(const Pipl& pipl, const Image& image, std::string& why);
 
+// A loaded plug-in library; it is unloaded when its LoadedPlugin goes (or
+// is assigned over). Move-only: one owner per load.
 struct LoadedPlugin {
   void* library = nullptr;
   FilterMainProc entry = nullptr;
   std::string path;
   std::string entryName;
   Pipl pipl;  // the registration properties read before loading
+
+  LoadedPlugin() = default;
+  ~LoadedPlugin();
+  LoadedPlugin(LoadedPlugin&& other) noexcept;
+  LoadedPlugin& operator=(LoadedPlugin&& other) noexcept;
+  LoadedPlugin(const LoadedPlugin&) = delete;
+  LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 };
 
 // The default library: aiff.so (aiff.dll on Windows) beside the running
@@ -61,6 +71,7 @@ std::string defaultPluginPath();
 // Checks the PIPL (a file-format plug-in with an x86-64 entry point), takes
 // the entry-point name from it and loads the library; false with `error`.
 bool loadPlugin(const std::string& path, LoadedPlugin& out, std::string& error);
+// Unloads now, before the LoadedPlugin goes; it is left empty.
 void unloadPlugin(LoadedPlugin& plugin);
 
 }  // namespace aiffhost

@@ -41,23 +41,6 @@ void permuteScalar(const uint8_t* from, uint32_t count, uint8_t* to, const uint3
     for (uint32_t k = 0; k < C; ++k) std::memcpy(to + k * N, from + source[k] * N, N);
 }
 
-template <size_t N>
-void gatherScalarOf(uint32_t channels, const uint8_t* row, uint32_t from, uint32_t count,
-                    uint8_t* const* planes) {
-  if (channels == 3)
-    gatherScalar<N, 3>(row, from, count, planes);
-  else
-    gatherScalar<N, 4>(row, from, count, planes);
-}
-
-template <size_t N>
-void scatterScalarOf(uint32_t channels, const uint8_t* const* planes, uint32_t from, uint32_t count,
-                     uint8_t* row) {
-  if (channels == 3)
-    scatterScalar<N, 3>(planes, from, count, row);
-  else
-    scatterScalar<N, 4>(planes, from, count, row);
-}
 
 // ---- SSE2 loops; they return how many pixels they did
 
@@ -197,6 +180,24 @@ uint32_t scatter8x4Vector(const uint8_t* const* planes, uint32_t count, uint8_t*
   return i;
 }
 
+// Above 32768 exactly when the value with its top bit flipped is a positive
+// signed number. Four accumulators keep the loop off one chain of or-s.
+size_t above16BitRangeVector(const uint8_t* samples, size_t count, bool& above) {
+  const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000)), zero = _mm_setzero_si128();
+  __m128i any0 = zero, any1 = zero, any2 = zero, any3 = zero;
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    const uint8_t* at = samples + 2 * i;
+    any0 = _mm_or_si128(any0, _mm_cmpgt_epi16(_mm_xor_si128(load(at), flip), zero));
+    any1 = _mm_or_si128(any1, _mm_cmpgt_epi16(_mm_xor_si128(load(at + 16), flip), zero));
+    any2 = _mm_or_si128(any2, _mm_cmpgt_epi16(_mm_xor_si128(load(at + 32), flip), zero));
+    any3 = _mm_or_si128(any3, _mm_cmpgt_epi16(_mm_xor_si128(load(at + 48), flip), zero));
+  }
+  const __m128i any = _mm_or_si128(_mm_or_si128(any0, any1), _mm_or_si128(any2, any3));
+  above = _mm_movemask_epi8(any) != 0;
+  return i;
+}
+
 uint32_t scatter16x4Vector(const uint8_t* const* planes, uint32_t count, uint8_t* row) {
   uint32_t i = 0;
   for (; i + 8 <= count; i += 8) {
@@ -214,71 +215,100 @@ uint32_t scatter16x4Vector(const uint8_t* const* planes, uint32_t count, uint8_t
 }
 #endif
 
+// ---- one table: the loops of each sample size and channel count
+
+using GatherLoop = void (*)(const uint8_t* row, uint32_t from, uint32_t count, uint8_t* const* planes);
+using ScatterLoop = void (*)(const uint8_t* const* planes, uint32_t from, uint32_t count, uint8_t* row);
+using PermuteLoop = void (*)(const uint8_t* from, uint32_t count, uint8_t* to, const uint32_t* take);
+using GatherVector = uint32_t (*)(const uint8_t* row, uint32_t count, uint8_t* const* planes);
+using ScatterVector = uint32_t (*)(const uint8_t* const* planes, uint32_t count, uint8_t* row);
+
+// The moves of one layout: the scalar loops, and the vector loops that go
+// first and return how many pixels they moved (null without SSE2).
+struct Moves {
+  GatherLoop gather;
+  ScatterLoop scatter;
+  PermuteLoop permute;
+  GatherVector gatherVector;
+  ScatterVector scatterVector;
+};
+
+template <size_t N, uint32_t C>
+constexpr Moves movesOf() {
+  Moves m = {gatherScalar<N, C>, scatterScalar<N, C>, permuteScalar<N, C>, nullptr, nullptr};
+#if defined(__SSE2__)
+  if constexpr (C == 4) {
+    m.gatherVector = N == 1 ? gather8x4Vector : gather16x4Vector;
+    m.scatterVector = N == 1 ? scatter8x4Vector : scatter16x4Vector;
+  } else {
+    m.gatherVector = gather3Vector<static_cast<int>(8 * N)>;
+    m.scatterVector = scatter3Vector<static_cast<int>(8 * N)>;
+  }
+#endif
+  return m;
+}
+
+// [sample bytes - 1][channels - 3]
+constexpr Moves kMoves[2][2] = {{movesOf<1, 3>(), movesOf<1, 4>()},
+                                {movesOf<2, 3>(), movesOf<2, 4>()}};
+
+// The moves of a layout rowMovesServe accepts.
+const Moves& movesFor(size_t sampleBytes, uint32_t channels) {
+  return kMoves[sampleBytes - 1][channels - 3];
+}
+
 }  // namespace
 
 bool rowMovesServe(size_t sampleBytes, uint32_t channels) {
   return (sampleBytes == 1 || sampleBytes == 2) && (channels == 3 || channels == 4);
 }
 
+bool anyAbove16BitRangeScalar(const uint8_t* samples, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint16_t v;
+    std::memcpy(&v, samples + 2 * i, 2);
+    if (v > 32768) return true;
+  }
+  return false;
+}
+
+bool anyAbove16BitRange(const uint8_t* samples, size_t count) {
+  size_t done = 0;
+#if defined(__SSE2__)
+  bool above = false;
+  done = above16BitRangeVector(samples, count, above);
+  if (above) return true;
+#endif
+  return anyAbove16BitRangeScalar(samples + 2 * done, count - done);
+}
+
 void gatherPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,
                         uint8_t* const* planes) {
-  if (sampleBytes == 1)
-    gatherScalarOf<1>(channels, row, 0, count, planes);
-  else
-    gatherScalarOf<2>(channels, row, 0, count, planes);
+  movesFor(sampleBytes, channels).gather(row, 0, count, planes);
 }
 
 void scatterPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes,
                          uint32_t count, uint8_t* row) {
-  if (sampleBytes == 1)
-    scatterScalarOf<1>(channels, planes, 0, count, row);
-  else
-    scatterScalarOf<2>(channels, planes, 0, count, row);
+  movesFor(sampleBytes, channels).scatter(planes, 0, count, row);
 }
 
 void gatherPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,
                   uint8_t* const* planes) {
-  uint32_t done = 0;
-#if defined(__SSE2__)
-  if (channels == 4)
-    done = sampleBytes == 1 ? gather8x4Vector(row, count, planes) : gather16x4Vector(row, count, planes);
-  else
-    done = sampleBytes == 1 ? gather3Vector<8>(row, count, planes) : gather3Vector<16>(row, count, planes);
-#endif
-  if (sampleBytes == 1)
-    gatherScalarOf<1>(channels, row, done, count, planes);
-  else
-    gatherScalarOf<2>(channels, row, done, count, planes);
+  const Moves& m = movesFor(sampleBytes, channels);
+  const uint32_t done = m.gatherVector ? m.gatherVector(row, count, planes) : 0;
+  if (done < count) m.gather(row, done, count, planes);  // the call alone costs a tile row's worth
 }
 
 void scatterPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes, uint32_t count,
                    uint8_t* row) {
-  uint32_t done = 0;
-#if defined(__SSE2__)
-  if (channels == 4)
-    done = sampleBytes == 1 ? scatter8x4Vector(planes, count, row) : scatter16x4Vector(planes, count, row);
-  else
-    done = sampleBytes == 1 ? scatter3Vector<8>(planes, count, row) : scatter3Vector<16>(planes, count, row);
-#endif
-  if (sampleBytes == 1)
-    scatterScalarOf<1>(channels, planes, done, count, row);
-  else
-    scatterScalarOf<2>(channels, planes, done, count, row);
+  const Moves& m = movesFor(sampleBytes, channels);
+  const uint32_t done = m.scatterVector ? m.scatterVector(planes, count, row) : 0;
+  if (done < count) m.scatter(planes, done, count, row);
 }
 
 void permutePixels(size_t sampleBytes, uint32_t channels, const uint8_t* from, uint32_t count,
                    uint8_t* to, const uint32_t* take) {
-  if (sampleBytes == 1) {
-    if (channels == 3)
-      permuteScalar<1, 3>(from, count, to, take);
-    else
-      permuteScalar<1, 4>(from, count, to, take);
-  } else {
-    if (channels == 3)
-      permuteScalar<2, 3>(from, count, to, take);
-    else
-      permuteScalar<2, 4>(from, count, to, take);
-  }
+  movesFor(sampleBytes, channels).permute(from, count, to, take);
 }
 
 }  // namespace aiffhost

@@ -6,9 +6,12 @@
 //   planes      plane j: c_j c_j c_j ...             one plane per host channel
 //   pixels      the same pixels, channels in another order
 //
-// Each move exists twice: the scalar loop, and where the machine has SSE2
-// (every x86-64) a vector loop for four channels, which the tests hold to
-// the scalar one. The plain entry points pick the faster.
+// Each move of planes exists twice: the scalar loop, and where the machine
+// has SSE2 (every x86-64) a vector loop for three and for four channels,
+// which the tests hold to the scalar one; the plain entry points run the
+// vector loop first and the scalar one for the pixels it left. The pixel
+// permutation is scalar only. Every entry point takes only the layouts
+// rowMovesServe accepts.
 #ifndef AIFF_HOST_SAMPLE_MOVES_H
 #define AIFF_HOST_SAMPLE_MOVES_H
 
@@ -30,7 +33,12 @@ void scatterPlanes(size_t sampleBytes, uint32_t channels, const uint8_t* const* 
 void permutePixels(size_t sampleBytes, uint32_t channels, const uint8_t* from, uint32_t count,
                    uint8_t* to, const uint32_t* take);
 
+// True when one of `count` 16-bit samples (native order) is above 32768,
+// the host's greatest 16-bit value.
+bool anyAbove16BitRange(const uint8_t* samples, size_t count);
+
 // The scalar loops alone, for the tests.
+bool anyAbove16BitRangeScalar(const uint8_t* samples, size_t count);
 void gatherPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* row, uint32_t count,
                         uint8_t* const* planes);
 void scatterPlanesScalar(size_t sampleBytes, uint32_t channels, const uint8_t* const* planes,

@@ -32,12 +32,6 @@ aiffhost::ReadOptions readOptionsOf(const aiff_options* options, bool& cancelled
   return read;
 }
 
-// Closes the host's file when a read ends, however it ends.
-struct FileScope {
-  int32_t fileRef;
-  ~FileScope() { aiffhost::closeFile(fileRef); }
-};
-
 // Runs a read on an open file and hands its image to the caller.
 int readOpenFile(aiff_plugin* plugin, int32_t fileRef, const aiff_options* options, bool headerOnly,
                  aiff_image* image, aiff_error* err) {
@@ -66,9 +60,9 @@ int readPath(aiff_plugin* plugin, const char* path, const aiff_options* options,
   if (const int bad = badArguments(plugin, path, image, err)) return bad;
   return aiffcapi::guarded(err, [&] {
     std::string error;
-    const FileScope file{aiffhost::openFileForRead(path, error)};
-    if (file.fileRef == aiffhost::kNoFile) return aiffcapi::fail(err, AIFF_ERR_IO, error);
-    return readOpenFile(plugin, file.fileRef, options, headerOnly, image, err);
+    const aiffhost::HostFile file = aiffhost::openFileForRead(path, error);
+    if (!file.isOpen()) return aiffcapi::fail(err, AIFF_ERR_IO, error);
+    return readOpenFile(plugin, file.ref(), options, headerOnly, image, err);
   });
 }
 
@@ -90,9 +84,9 @@ extern "C" int aiff_read_memory(aiff_plugin* plugin, const void* data, size_t si
     return bad;
   return aiffcapi::guarded(err, [&] {
     std::string error;
-    const FileScope file{aiffhost::openMemoryFile(data, size, error)};
-    if (file.fileRef == aiffhost::kNoFile) return aiffcapi::fail(err, AIFF_ERR_IO, error);
-    return readOpenFile(plugin, file.fileRef, options, false, image, err);
+    const aiffhost::HostFile file = aiffhost::openMemoryFile(data, size, error);
+    if (!file.isOpen()) return aiffcapi::fail(err, AIFF_ERR_IO, error);
+    return readOpenFile(plugin, file.ref(), options, false, image, err);
   });
 }
 

@@ -171,10 +171,12 @@ TEST(CApi, ReadsOfEveryMode) {
       EXPECT_DOUBLE_EQ(n.resolution_x, 72.0);
 
       // The native rows are the host library's own.
-      const int32_t fileRef = aiffhost::openMemoryFile(pic.file.data(), pic.file.size(), error);
-      ASSERT_NE(fileRef, aiffhost::kNoFile) << error;
-      const aiffhost::Outcome host = aiffhost::readFile(reference.entry, fileRef, {});
-      aiffhost::closeFile(fileRef);
+      aiffhost::Outcome host;
+      {
+        const aiffhost::HostFile file = aiffhost::openMemoryFile(pic.file.data(), pic.file.size(), error);
+        ASSERT_TRUE(file.isOpen()) << error;
+        host = aiffhost::readFile(reference.entry, file.ref(), {});
+      }
       ASSERT_EQ(host.result, 0);
       ASSERT_EQ(n.stride, host.image.rowBytes());
       EXPECT_EQ(rowsOf(n, n.stride), std::vector<uint8_t>(host.image.pixels.begin(), host.image.pixels.end()));

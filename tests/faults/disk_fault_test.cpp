@@ -26,6 +26,7 @@
 #include "../../fuzz/harness/mem_file.h"
 #include "../../fuzz/harness/operations.h"
 #include "faults/fault_fixtures.h"
+#include "support/temp_files.h"
 
 namespace faulttest {
 namespace {
@@ -171,11 +172,10 @@ TEST(DiskFaults, FileSizeLimitAtEveryPointOfTheFile) {
 // write stops in the frame or in an early tile.
 TEST(DiskFaults, SmallTmpfsFillsUp) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-  std::string pattern = (std::filesystem::temp_directory_path() / "aiff-tmpfs-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::string dir = pattern;
+  const testsupport::ScratchDir mountPoint;
+  ASSERT_TRUE(mountPoint.ok());
+  const std::string& dir = mountPoint.path();
   if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0) {
-    rmdir(dir.c_str());
     GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
   }
   // 700 x 600 RGB, mostly noise in raw tiles: about 1.15 MB in all.
@@ -207,7 +207,6 @@ TEST(DiskFaults, SmallTmpfsFillsUp) {
     unlink(filler.c_str());
   }
   umount2(dir.c_str(), MNT_DETACH);
-  rmdir(dir.c_str());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -196,6 +197,41 @@ TEST(ExchangeCoverage, CountsTheSamplesNoBlockSet) {
   EXPECT_EQ(coverage.unset(), 9u);
   ASSERT_EQ(transferBlock(p, im, true, boundsOf(block), &coverage).code, 0);
   EXPECT_EQ(coverage.unset(), 5u);
+}
+
+// Overlapping marks of single channels and of whole pixels, counted after
+// every mark against a plain set of samples: a mark in the wrong place or of
+// the wrong length changes the count. Widths that are no multiple of 64 bits
+// put runs across word boundaries.
+TEST(ExchangeCoverage, MarksOfChannelsAndOfPixelsAgreeWithASetOfSamples) {
+  struct Mark {
+    int32_t channel;  // -1: every channel
+    int32_t y, left, right;
+  };
+  const Mark marks[] = {{-1, 0, 0, 37}, {2, 0, 30, 37}, {1, 1, 5, 6},   {-1, 1, 0, 37}, {3, 2, 0, 37},
+                        {-1, 2, 10, 20}, {0, 3, 36, 37}, {-1, 3, 0, 1}, {-1, 4, 16, 33}, {2, 4, 0, 0}};
+  for (int32_t channels : {1, 3, 4}) {
+    SCOPED_TRACE(channels);
+    Image im;
+    im.mode = channels == 1 ? kModeGrayscale : kModeRgb;
+    im.width = 37, im.height = 5, im.channels = channels;
+    im.allocate();
+    Coverage coverage;
+    coverage.reset(im);
+    std::vector<bool> set(size_t(37) * 5 * channels);
+    for (const Mark& m : marks) {
+      const int32_t channel = std::min(m.channel, channels - 1);
+      if (m.channel < 0)
+        coverage.markPixels(m.y, m.left, m.right);
+      else
+        coverage.markRow(channel, m.y, m.left, m.right);
+      for (int32_t x = m.left; x < m.right; ++x)
+        for (int32_t c = 0; c < channels; ++c)
+          if (m.channel < 0 || c == channel) set[(size_t(m.y) * 37 + x) * channels + c] = true;
+      EXPECT_EQ(coverage.unset(), uint64_t(std::count(set.begin(), set.end(), false)))
+          << "after the mark of row " << m.y << " columns " << m.left << ".." << m.right;
+    }
+  }
 }
 
 TEST(ExchangeRange, FlagsA16BitSampleAboveTheHostRange) {

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "support/iff_builder.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -26,11 +28,9 @@ class IffhostTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(IFFHOST_PATH)) GTEST_SKIP() << "iffhost not built";
-    char pattern[] = "/tmp/iffhost-cli-XXXXXX";
-    dir_ = mkdtemp(pattern);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
+    scratch_ = std::make_unique<testsupport::ScratchDir>();
+    ASSERT_TRUE(scratch_->ok());
+    dir_ = scratch_->path();
   }
 
   std::string file(const std::string& name) const { return dir_ + "/" + name; }
@@ -64,6 +64,7 @@ class IffhostTest : public testing::Test {
     return names;
   }
 
+  std::unique_ptr<testsupport::ScratchDir> scratch_;
   std::string dir_;
 };
 

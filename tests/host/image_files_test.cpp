@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "image_files.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -19,18 +20,7 @@ using aiffhost::Image;
 using iffhost::FileError;
 using iffhost::ImageFormat;
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/iffhost-io-XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = testsupport::ScratchDir;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "image_files.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ TEST(PamBlocks, LargePicturesOfEveryConvertedModeMatchTheSampleForm) {
       // Host values past 32768 saturate at 65535.
       {"rgb16 with alpha and depth", kModeRgb16, 99, 300, 5},
   };
-  char pattern[] = "/tmp/iffhost-pam-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const testsupport::ScratchDir scratch;
+  ASSERT_TRUE(scratch.ok());
+  const std::string& dir = scratch.path();
   std::mt19937 rng(41);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -84,7 +86,6 @@ TEST(PamBlocks, LargePicturesOfEveryConvertedModeMatchTheSampleForm) {
     ASSERT_TRUE(iffhost::saveImage(im, path, iffhost::ImageFormat::pam, error)) << error.words;
     EXPECT_TRUE(slurp(path) == pamBySamples(im));
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

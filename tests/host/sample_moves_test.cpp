@@ -123,6 +123,21 @@ RandomCase randomCase(std::mt19937& random) {
   return c;
 }
 
+// One sample of every value class at every place of rows around the vector
+// loop's 32 samples: the vector scan agrees with the scalar one.
+TEST(SampleMoves, RangeScanFindsTheSampleTheScalarScanFinds) {
+  for (size_t count : {0u, 1u, 31u, 32u, 33u, 64u, 95u})
+    for (uint16_t value : {uint16_t{32767}, uint16_t{32768}, uint16_t{32769}, uint16_t{0xFFFF}})
+      for (size_t at = 0; at < count; ++at) {
+        SCOPED_TRACE(std::to_string(count) + " samples, " + std::to_string(value) + " at " + std::to_string(at));
+        std::vector<uint16_t> row(count, 32768);
+        row[at] = value;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(row.data());
+        ASSERT_EQ(aiffhost::anyAbove16BitRange(bytes, count), value > 32768);
+        ASSERT_EQ(aiffhost::anyAbove16BitRangeScalar(bytes, count), value > 32768);
+      }
+}
+
 TEST(SampleMoves, FastTransfersMoveWhatThePlainOnesMove) {
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {

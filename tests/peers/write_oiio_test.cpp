@@ -121,17 +121,17 @@ TEST(WritePeerOiio, EveryFileWeWriteOpensWithTheSamePixels) {
   };
   for (const PeerCase& c : cases) {
     SCOPED_TRACE(c.name);
-    writetest::TempFile file(std::string(c.name) + ".iff");
-    aiffhost::WriteOutcome out = aiffhost::writeFile(FilterMain, c.image, file.fd, {});
+    writetest::TempFile file({}, std::string("-") + c.name + ".iff");
+    aiffhost::WriteOutcome out = aiffhost::writeFile(FilterMain, c.image, file.fd(), {});
     ASSERT_EQ(out.result, 0);
     int status = 0;
-    std::string info = capture("timeout 30 oiiotool --info -v '" + file.path + "' 2>&1", status);
+    std::string info = capture("timeout 30 oiiotool --info -v '" + file.path() + "' 2>&1", status);
     ASSERT_EQ(status, 0) << info;
     EXPECT_NE(info.find(c.info), std::string::npos) << info;
     if (c.image.width >= 64 && c.image.height >= 64) {
       EXPECT_NE(info.find("tile size: 64 x 64"), std::string::npos) << info;
     }
-    std::string dump = capture("timeout 30 oiiotool --dumpdata '" + file.path + "' 2>&1", status);
+    std::string dump = capture("timeout 30 oiiotool --dumpdata '" + file.path() + "' 2>&1", status);
     ASSERT_EQ(status, 0) << dump.substr(0, 2000);
     Dumped seen;
     seen.width = uint32_t(c.image.width);

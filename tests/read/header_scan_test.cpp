@@ -53,8 +53,8 @@ TEST(ChunkVocabulary, EveryKnownIdentifierRoundTrips) {
 
 TEST(ChunkVocabulary, WriteChunkCodeWritesIdentifiersAndIgnoresOtherCodes) {
   Harness h;
-  char name[] = "/tmp/aiff-chunkw-XXXXXX";
-  int fd = mkstemp(name);
+  TempFile file;
+  const int fd = file.fd();
   ASSERT_GE(fd, 0);
   h.params->fileRef = fd;
   writeChunkCode(&h.globals, chunkCat);
@@ -66,8 +66,6 @@ TEST(ChunkVocabulary, WriteChunkCodeWritesIdentifiersAndIgnoresOtherCodes) {
   lseek(fd, 0, SEEK_SET);
   EXPECT_EQ(read(fd, bytes, sizeof bytes), 8);
   EXPECT_EQ(std::string(bytes, 8), "CAT ZBUF");
-  close(fd);
-  unlink(name);
 }
 
 struct ScanCase {

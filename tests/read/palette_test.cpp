@@ -167,51 +167,46 @@ Table indexTable() {
   return t;
 }
 
-TEST(RemapPalette, DefaultsCopyTheAddressableEntries) {
-  Harness h;
-  Table t = indexTable();
-  HeaderInfo hi = planarHeader(3, 3, 0xFFFF, 0, 0xFFFF);
-  remapPaletteToHost(&hi, t.bytes, h.params);
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(h.params->paletteRed[i], i);
-  // Entry 7 is not black: the rest is white.
-  for (int i = 8; i < 256; ++i)
-    ASSERT_TRUE(h.params->paletteRed[i] == 255 && h.params->paletteGreen[i] == 255 &&
-                h.params->paletteBlue[i] == 255)
-        << i;
-}
-
-TEST(RemapPalette, DestPicksPlanesAndSetsTheOthers) {
-  // Planes to destination 0 and 2, destination 1 always on, mask 0xFF.
-  Harness h;
-  Table t = indexTable();
-  HeaderInfo hi = planarHeader(2, 3, 0x0005, 0x0002, 0x00FF);
-  remapPaletteToHost(&hi, t.bytes, h.params);
-  EXPECT_EQ(h.params->paletteRed[0], 2);
-  EXPECT_EQ(h.params->paletteRed[1], 3);
-  EXPECT_EQ(h.params->paletteRed[2], 6);
-  EXPECT_EQ(h.params->paletteRed[3], 7);
-}
-
-TEST(RemapPalette, MaskClearsDestinationPlanes) {
-  Harness h;
-  Table t = indexTable();
-  HeaderInfo hi = planarHeader(2, 2, 0xFFFF, 0, 0x0001);
-  remapPaletteToHost(&hi, t.bytes, h.params);
-  EXPECT_EQ(h.params->paletteRed[2], 0);
-  EXPECT_EQ(h.params->paletteRed[3], 1);
-}
-
-TEST(RemapPalette, FillIsBlackAfterABlackLastEntry) {
-  // Five planes with 16 colours: entries 16 to 31 are black, so is the fill.
-  Harness h;
-  Table t = indexTable();
-  for (int i = 16; i < 256; ++i) t.bytes[i] = t.bytes[256 + i] = t.bytes[512 + i] = 0;
-  HeaderInfo hi = planarHeader(5, 5, 0xFFFF, 0, 0xFFFF);
-  remapPaletteToHost(&hi, t.bytes, h.params);
-  for (int i = 32; i < 256; ++i)
-    ASSERT_TRUE(h.params->paletteRed[i] == 0 && h.params->paletteGreen[i] == 0 &&
-                h.params->paletteBlue[i] == 0)
-        << i;
+// Each row: the header's plane fields, the file's map (entries 16 and up
+// made black where asked), the host's reds from entry 0 on, and the colour
+// of the entries past what the planes address.
+TEST(RemapPalette, PlaneFieldsPickTheHostsEntries) {
+  struct Row {
+    const char* name;
+    HeaderInfo header;
+    bool blackFrom16;
+    std::vector<int> reds;
+    int fillFrom;  // entries fillFrom..255 are (fill, fill, fill); -1 unchecked
+    int fill;
+  };
+  const Row rows[] = {
+      // Entry 7 is not black: the rest is white.
+      {"defaults copy the addressable entries", planarHeader(3, 3, 0xFFFF, 0, 0xFFFF), false,
+       {0, 1, 2, 3, 4, 5, 6, 7}, 8, 255},
+      // Planes to destination 0 and 2, destination 1 always on, mask 0xFF.
+      {"dest picks planes and sets the others", planarHeader(2, 3, 0x0005, 0x0002, 0x00FF), false,
+       {2, 3, 6, 7}, -1, 0},
+      {"mask clears destination planes", planarHeader(2, 2, 0xFFFF, 0, 0x0001), false,
+       {0, 1, 0, 1}, -1, 0},
+      // Five planes with 16 colours: entries 16 to 31 are black, so is the fill.
+      {"fill is black after a black last entry", planarHeader(5, 5, 0xFFFF, 0, 0xFFFF), true,
+       {0, 1, 2}, 32, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Harness h;
+    Table t = indexTable();
+    if (row.blackFrom16)
+      for (int i = 16; i < 256; ++i) t.bytes[i] = t.bytes[256 + i] = t.bytes[512 + i] = 0;
+    HeaderInfo hi = row.header;
+    remapPaletteToHost(&hi, t.bytes, h.params);
+    for (size_t i = 0; i < row.reds.size(); ++i)
+      EXPECT_EQ(h.params->paletteRed[i], row.reds[i]) << "entry " << i;
+    for (int i = row.fillFrom < 0 ? 256 : row.fillFrom; i < 256; ++i)
+      ASSERT_TRUE(h.params->paletteRed[i] == row.fill && h.params->paletteGreen[i] == row.fill &&
+                  h.params->paletteBlue[i] == row.fill)
+          << i;
+  }
 }
 
 TEST(RemapPalette, HalfBriteEntriesAreHalvedCopies) {

@@ -6,6 +6,7 @@
 #include "read/ham.h"
 #include "read/ilbm_fixtures.h"
 #include "read/plugin_harness.h"
+#include "shell/file_io.h"
 
 namespace planartest {
 namespace {
@@ -31,6 +32,15 @@ void planarToChunkyReference(const uint8_t* source, uint8_t* destination, int wi
 uint8_t noise(uint32_t& s) {
   s = s * 1664525u + 1013904223u;
   return uint8_t(s >> 24);
+}
+
+// The path a read on this machine takes.
+void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width, int16_t planeCount,
+                    uint32_t planeRowBytes) {
+  if (hasWideVectors())
+    planarToChunkyWide_noCpuCheck(source, destination, width, planeCount, planeRowBytes);
+  else
+    planarToChunkyNarrow(source, destination, width, planeCount, planeRowBytes);
 }
 
 // Runs both conversions on the same planes and compares every byte written,
@@ -227,23 +237,23 @@ TEST(DecodeSteps, TenRowsInStepsOfFour) {
     areas.emplace_back(h.params->areaTop, h.params->areaBottom);
   }
   EXPECT_EQ(areas, (std::vector<std::pair<int, int>>{{0, 4}, {4, 8}, {8, 10}, {10, 10}}));
-  ASSERT_EQ(h.progress.size(), 10u);
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(h.progress[i], std::make_pair(i + 1, 10));
-  EXPECT_EQ(h.abortChecks, 10);
+  ASSERT_EQ(h.host.log.progress.size(), 10u);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(h.host.log.progress[i], std::make_pair(i + 1, 10));
+  EXPECT_EQ(h.host.log.abortChecks, 10);
 }
 
 TEST(DecodeSteps, TheEndingCallReadsNothingAndReportsNothing) {
   Harness h;
   ASSERT_EQ(h.start(onePlaneFile(8, 2, Bytes(4, 0), false)), 0);
   while (h.params->areaBottom < 2) ASSERT_EQ(h.step(), 0);
-  size_t reports = h.progress.size();
-  int checks = h.abortChecks;
+  size_t reports = h.host.log.progress.size();
+  int checks = h.host.log.abortChecks;
   ASSERT_EQ(h.step(), 0);
   EXPECT_EQ(h.block(), nullptr);
   EXPECT_EQ(h.params->areaTop, 2);
   EXPECT_EQ(h.params->areaBottom, 2);
-  EXPECT_EQ(h.progress.size(), reports);
-  EXPECT_EQ(h.abortChecks, checks);
+  EXPECT_EQ(h.host.log.progress.size(), reports);
+  EXPECT_EQ(h.host.log.abortChecks, checks);
 }
 
 TEST(DecodeSteps, RunOf128CrossesRows) {
@@ -402,12 +412,32 @@ TEST(DecodeSteps, FileEndingInsideARawBody) {
   EXPECT_EQ(d.rows[31], 0);
 }
 
-TEST(DecodeSteps, SeekFailureIsReportedAndTheStepGoesOn) {
+// A failed seek reads nothing from wherever the file stands: the step's rows
+// are colour 0, the file stays where it was, and the row still counts.
+TEST(DecodeSteps, SeekFailureIsReportedAndNothingIsRead) {
   Harness h;
   ASSERT_EQ(h.start(onePlaneFile(16, 1, Bytes{0x01, 0xFF, 0x00}, true)), 0);
+  uint32_t before = 0, after = 0;
+  getFilePosition(h.params->fileRef, &before);
   h.globals.bodyOffset = 0x80000000u;  // not a position the file can take
   EXPECT_EQ(h.step(), errSeekFailed);
   EXPECT_EQ(h.globals.rowsDone, 1);
+  getFilePosition(h.params->fileRef, &after);
+  EXPECT_EQ(after, before) << "the file was read from where it stood";
+  const uint8_t* row = static_cast<const uint8_t*>(h.block());
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(row[x], 0) << x;
+}
+
+// A step that starts past the end of the body fetches nothing of the chunk
+// after it, however the end is counted.
+TEST(DecodeSteps, PackedStepPastTheBodyEndFetchesNothing) {
+  Harness h;
+  Bytes after = chunk("ANNO", Bytes{0x01, 0xFF, 0x00, 0x00});  // packets that would decode
+  ASSERT_EQ(h.start(onePlaneFile(16, 1, Bytes{0x01, 0xFF, 0x00, 0x80}, true, after)), 0);
+  h.globals.bodyOffset = h.header()->dataOffset + h.header()->dataSize + 8;
+  EXPECT_EQ(h.step(), errBadParameters);
+  const uint8_t* row = static_cast<const uint8_t*>(h.block());
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(row[x], 0) << x;
 }
 
 TEST(DecodeSteps, CancellingStopsBeforeTheRow) {
@@ -415,12 +445,12 @@ TEST(DecodeSteps, CancellingStopsBeforeTheRow) {
   Bytes inner = concat({testiff::bmhd(picture(8, 6, 2)), testiff::cmap(distinctColours(4)),
                         chunk("BODY", planarBody(values, 8, 6, 2))});
   Harness h;
-  h.stopAtAbortCheck = 3;
+  h.host.faults.stopAtAbortCheck = 3;
   ASSERT_EQ(h.start(group("FORM", "ILBM", inner)), 0);
   void* block = h.block();
   EXPECT_EQ(h.step(), errUserCancelled);
   EXPECT_EQ(h.globals.rowsDone, 2);
-  EXPECT_EQ(h.progress.size(), 2u);
+  EXPECT_EQ(h.host.log.progress.size(), 2u);
   EXPECT_EQ(h.block(), block);
 }
 
@@ -492,21 +522,21 @@ TEST(DecodeSteps, BitmapHandsOverStoredOrInvertedBytes) {
     if (blackFirst)
       for (auto& b : want) b = uint8_t(~b);
     EXPECT_EQ(d.rows, want);
-    EXPECT_EQ(h.abortChecks, 1) << "one check per step";
+    EXPECT_EQ(h.host.log.abortChecks, 1) << "one check per step";
     if (blackFirst)
-      EXPECT_EQ(h.progress, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 2}}));
+      EXPECT_EQ(h.host.log.progress, (std::vector<std::pair<int32_t, int32_t>>{{1, 2}, {2, 2}}));
     else
-      EXPECT_EQ(h.progress, (std::vector<std::pair<int32_t, int32_t>>{{2, 2}}));
+      EXPECT_EQ(h.host.log.progress, (std::vector<std::pair<int32_t, int32_t>>{{2, 2}}));
   }
 }
 
 TEST(DecodeSteps, BitmapCancelLeavesRowsDone) {
   Harness h;
-  h.stopAtAbortCheck = 1;
+  h.host.faults.stopAtAbortCheck = 1;
   ASSERT_EQ(h.start(ilbmFile(picture(12, 2, 1), {{255, 255, 255}, {0, 0, 0}}, Bytes(4, 0))), 0);
   EXPECT_EQ(h.step(), errUserCancelled);
   EXPECT_EQ(h.globals.rowsDone, 0);
-  EXPECT_TRUE(h.progress.empty());
+  EXPECT_TRUE(h.host.log.progress.empty());
 }
 
 // Every cut of a packed picture and every single-byte change of its body
@@ -525,10 +555,16 @@ TEST(DecodeSteps, DamagedBodiesStayInsideTheirBuffers) {
   }
   for (size_t at = bodyAt; at < good.size(); ++at) {
     for (uint8_t v : {uint8_t(0x80), uint8_t(0x7F), uint8_t(0x00), uint8_t(0xFF)}) {
+      SCOPED_TRACE(testing::Message() << "byte " << at << " = " << int(v));
       Bytes patched = good;
       patched[at] = v;
       Harness h;
-      h.readAll(patched);
+      Delivered d = h.readAll(patched);
+      ASSERT_NE(h.header(), nullptr);
+      EXPECT_LE(h.globals.rowsDone, int(h.header()->height)) << "no rows beyond the picture";
+      if (d.result == 0) {
+        EXPECT_EQ(h.globals.rowsDone, int(h.header()->height)) << "a read that succeeds delivers every row";
+      }
     }
   }
 }

@@ -34,17 +34,20 @@ struct NamedConversion {
   const char* name;
   Conversion convert;
 };
-// The widest path the machine has, the 128-bit one, and the table.
-const NamedConversion kConversions[] = {{"planarToChunky", planarToChunky},
-                                        {"planarToChunkyNarrow", planarToChunkyNarrow},
-                                        {"planarToChunkyByTable", planarToChunkyByTable}};
+// The 256-bit path where the machine has it, the 128-bit one, and the table.
+std::vector<NamedConversion> conversions() {
+  std::vector<NamedConversion> all = {{"planarToChunkyNarrow", planarToChunkyNarrow},
+                                      {"planarToChunkyByTable", planarToChunkyByTable}};
+  if (hasWideVectors()) all.push_back({"planarToChunkyWide_noCpuCheck", planarToChunkyWide_noCpuCheck});
+  return all;
+}
 
 // Both conversions on planes that hold exactly planeCount rows (so ASan sees
 // a read past them) into a row with guard bytes after it.
 void expectBothMatchBitByBit(const Bytes& planes, int width, int planeCount, uint32_t rowBytes) {
   size_t n = size_t(width) * size_t((planeCount + 7) / 8);
   const Bytes expected = planarToChunkyBitByBit(planes, n, width, planeCount, rowBytes);
-  for (const NamedConversion& c : kConversions) {
+  for (const NamedConversion& c : conversions()) {
     SCOPED_TRACE(c.name);
     Bytes out(n + 16, 0xEE);
     c.convert(planes.data(), out.data(), int16_t(width), int16_t(planeCount), rowBytes);

@@ -1,7 +1,7 @@
-// A bare-hands host for calling the read steps directly: a parameter block,
-// a buffer services table backed by vectors (each buffer its own allocation,
-// so the sanitizers see any overrun), abort and progress callbacks, and a
-// real temporary file whose descriptor is the fileRef.
+// The read steps called directly on the shared direct host (the host
+// library's block, services and callbacks; each buffer its own allocation,
+// so the sanitizers see any overrun), with our own handles and a real
+// temporary file whose descriptor is the fileRef.
 #ifndef AIFF_TESTS_READ_PLUGIN_HARNESS_H
 #define AIFF_TESTS_READ_PLUGIN_HARNESS_H
 
@@ -25,41 +25,15 @@
 #include "shell/globals.h"
 #include "shell/memory.h"
 #include "shell/read_ahead.h"
+#include "support/direct_host.h"
 #include "support/iff_builder.h"
+#include "support/temp_files.h"
 
 namespace planartest {
 
 using testiff::Bytes;
 
-// A file in the temp directory holding `bytes`, open for reading.
-class TempFile {
- public:
-  explicit TempFile(const Bytes& bytes) {
-    char name[] = "/tmp/aiff-planar-XXXXXX";
-    fd_ = mkstemp(name);
-    path_ = name;
-    if (fd_ >= 0 && !bytes.empty()) {
-      ssize_t put = write(fd_, bytes.data(), bytes.size());
-      (void)put;
-    }
-    if (fd_ >= 0) lseek(fd_, 0, SEEK_SET);
-  }
-  ~TempFile() {
-    // The plug-in's functions were called here as the entry point would
-    // call them: end the file's read-ahead as the entry point does.
-    endReadAhead(fd_);
-    if (fd_ >= 0) close(fd_);
-    unlink(path_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-
- private:
-  int fd_ = -1;
-  std::string path_;
-};
+using testsupport::TempFile;
 
 // The rows a read delivered, as the host would have copied them.
 struct Delivered {
@@ -68,52 +42,18 @@ struct Delivered {
   int steps = 0;              // continue calls that delivered rows
 };
 
-class Harness {
+class Harness : public testsupport::DirectHost {
  public:
-  Harness() : block_(4096, 0) {
-    params = reinterpret_cast<FormatParams*>(block_.data());
-    std::memset(&globals, 0, sizeof globals);
-    globals.params = params;
-    suite_.version = 2;
-    suite_.entryCount = 8;
-    suite_.entry0 = &noop;
-    suite_.lock = &lockEntry;
-    suite_.entry2 = &noop;
-    suite_.free = &freeEntry;
-    suite_.entry4 = &noop;
-    suite_.entry5 = nullptr;
-    suite_.allocate = &allocateEntry;
-    suite_.entry7 = &noop;
-    params->bufferSuite = &suite_;
+  Harness() {
     params->handleSuite = nullptr;  // our own handles
-    params->abortCheck = &abortEntry;
-    params->progressReport = &progressEntry;
-    params->hostModes = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 11);
-    params->alphaChannel = -1;
-    for (int i = 0; i < kChannelMapEntries; ++i) params->channelMap[i] = static_cast<int16_t>(i);
-    current() = this;
   }
   ~Harness() {
+    closeFile();
     if (params->persistentInfo) disposeHandle(nullptr, params->persistentInfo);
-    current() = nullptr;
   }
-  Harness(const Harness&) = delete;
-  Harness& operator=(const Harness&) = delete;
-
-  FormatParams* params;
-  PluginGlobals globals;
-
-  // Callbacks seen, and the faults to give.
-  int abortChecks = 0;
-  int stopAtAbortCheck = 0;  // k-th abortCheck answers stop; 0 never
-  int failAllocateAt = 0;    // k-th allocation fails with errOutOfMemory
-  int failLockAt = 0;        // k-th lock returns null
-  int allocations = 0, locks = 0;
-  std::vector<std::pair<int32_t, int32_t>> progress;
-  std::map<BufferId, std::vector<uint8_t>> buffers;  // held by the "host"
-  std::vector<size_t> allocatedSizes;                // in allocation order
 
   void open(const Bytes& bytes) {
+    closeFile();
     file_ = std::make_unique<TempFile>(bytes);
     params->fileRef = file_->fd();
   }
@@ -174,50 +114,19 @@ class Harness {
     return out;
   }
 
-  size_t buffersHeld() const { return buffers.size(); }
+  size_t buffersHeld() const { return host.ledger.buffersHeld; }
   // pixelData by value: the field is not aligned for a reference to bind.
   void* block() const { return params->pixelData; }
 
  private:
-  static Harness*& current() {
-    static thread_local Harness* harness = nullptr;
-    return harness;
-  }
-  static void noop() {}
-  static int16_t allocateEntry(intptr_t size, BufferId* idOut) {
-    Harness* h = current();
-    ++h->allocations;
-    h->allocatedSizes.push_back(static_cast<size_t>(size));
-    if (h->failAllocateAt == h->allocations) return errOutOfMemory;
-    BufferId id = h->nextId_++;
-    h->buffers[id].assign(static_cast<size_t>(size), 0xA5);  // stale-looking bytes
-    *idOut = id;
-    return 0;
-  }
-  static void* lockEntry(BufferId id, int32_t) {
-    Harness* h = current();
-    ++h->locks;
-    if (h->failLockAt == h->locks) return nullptr;
-    auto it = h->buffers.find(id);
-    if (it == h->buffers.end()) return nullptr;
-    // A zero-sized buffer still has an address.
-    if (it->second.empty()) it->second.reserve(1);
-    return it->second.data();
-  }
-  static void freeEntry(BufferId id) { current()->buffers.erase(id); }
-  static uint8_t abortEntry() {
-    Harness* h = current();
-    ++h->abortChecks;
-    return h->stopAtAbortCheck == h->abortChecks ? 1 : 0;
-  }
-  static void progressEntry(int32_t done, int32_t total) {
-    current()->progress.emplace_back(done, total);
+  // The plug-in's functions were called here as the entry point would call
+  // them: end the file's read-ahead as the entry point does.
+  void closeFile() {
+    if (file_) endReadAhead(file_->fd());
+    file_.reset();
   }
 
-  std::vector<uint8_t> block_;
-  BufferSuite suite_{};
   std::unique_ptr<TempFile> file_;
-  BufferId nextId_ = 1;
 };
 
 }  // namespace planartest

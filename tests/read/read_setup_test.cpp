@@ -197,7 +197,7 @@ TEST(ReadSetup, HamTakesACodeRowBuffer) {
   Harness h;
   ASSERT_EQ(h.start(file(picture(9, 2, 6), distinctColours(16))), 0);
   ASSERT_NE(h.globals.hamRowBuf.id, 0);
-  EXPECT_EQ(h.buffers[h.globals.hamRowBuf.id].size(), 9u);
+  EXPECT_EQ(h.bufferSize(h.globals.hamRowBuf.id), 9u);
   EXPECT_EQ(h.params->transparentIndex, 0x0000FFFF);
 }
 
@@ -297,7 +297,7 @@ TEST(ReadSetup, BufferSizesFollowTheStep) {
   EXPECT_EQ(h.allocatedSizes[0], 320u * 156u);
   EXPECT_EQ(h.allocatedSizes[1], 156u * 5u * 40u + 128u);
   EXPECT_EQ(h.allocatedSizes[2], 156u * 5u * 42u);
-  EXPECT_EQ(h.locks, 3);
+  EXPECT_EQ(h.host.ledger.locks, 3);
 }
 
 TEST(ReadSetup, Resolution) {
@@ -331,7 +331,7 @@ TEST(ReadSetup, HostWithoutTheModeIsRefusedAfterTheDescription) {
   EXPECT_EQ(h.params->areaRight, 12);
   EXPECT_EQ(h.params->resolutionX, 72 * 65536);
   EXPECT_EQ(h.block(), nullptr);
-  EXPECT_EQ(h.allocations, 0);
+  EXPECT_EQ(h.host.ledger.allocations, 0);
   EXPECT_EQ(h.globals.rowsDone, 0);
 }
 
@@ -353,7 +353,7 @@ TEST(ReadSetup, RefusedSizes) {
     EXPECT_EQ(h.start(ilbmFile(picture(r.width, r.height, 1), distinctColours(2), Bytes(4, 0))),
               errCannotRead);
     EXPECT_EQ(h.block(), nullptr);
-    EXPECT_EQ(h.allocations, 0);
+    EXPECT_EQ(h.host.ledger.allocations, 0);
     EXPECT_EQ(h.buffersHeld(), 0u);
   }
   Harness edge;
@@ -367,7 +367,7 @@ TEST(ReadSetup, MalformedColourMapIsRefusedAfterTheDescription) {
   EXPECT_EQ(h.start(bad), errCannotRead);
   EXPECT_EQ(h.params->imageRows, 2);
   EXPECT_EQ(h.block(), nullptr);
-  EXPECT_EQ(h.allocations, 0);
+  EXPECT_EQ(h.host.ledger.allocations, 0);
 }
 
 TEST(ReadSetup, ScanFailureTouchesNothingElse) {
@@ -395,7 +395,7 @@ TEST(ReadSetup, EveryMemoryFailureReleasesWhatWasTaken) {
     for (bool lock : {false, true}) {
       SCOPED_TRACE(testing::Message() << (lock ? "lock " : "allocation ") << k);
       Harness h;
-      (lock ? h.failLockAt : h.failAllocateAt) = k;
+      (lock ? h.host.faults.failLockAt : h.host.faults.failAllocateAt) = k;
       h.globals.rowsDone = 3;
       EXPECT_EQ(h.start(ham), errOutOfMemory);
       EXPECT_EQ(h.block(), nullptr);
@@ -406,7 +406,7 @@ TEST(ReadSetup, EveryMemoryFailureReleasesWhatWasTaken) {
       EXPECT_EQ(h.globals.hamRowBuf.id, 0);
       EXPECT_EQ(h.globals.hamRowBuf.address, nullptr);
       EXPECT_EQ(h.globals.rowsDone, 0);
-      EXPECT_EQ(h.allocations, lock ? 4 : k);
+      EXPECT_EQ(h.host.ledger.allocations, lock ? 4 : k);
     }
   }
 }

@@ -178,8 +178,8 @@ TEST(VariantRead, EveryKindGivesItsValues) {
     EXPECT_GE(d.steps, c.minSteps);
     EXPECT_TRUE(d.rows == c.rows);
     // Progress counts every row once, to the end.
-    ASSERT_FALSE(h.progress.empty());
-    EXPECT_EQ(h.progress.back(), std::make_pair(int32_t(h.params->imageRows), int32_t(h.params->imageRows)));
+    ASSERT_FALSE(h.host.log.progress.empty());
+    EXPECT_EQ(h.host.log.progress.back(), std::make_pair(int32_t(h.params->imageRows), int32_t(h.params->imageRows)));
   }
 }
 

@@ -1,7 +1,5 @@
-// Just enough of an ELF64 little-endian reader for the library's tests: a
-// section's bytes by name, and the names the dynamic symbol table defines.
-// Every read is checked against the file's size; a malformed file gives
-// false with a reason.
+// The names the built library's dynamic symbol table defines, read with the
+// host's own ELF section reader.
 #ifndef AIFF_TESTS_RESOURCES_ELF_FILE_H
 #define AIFF_TESTS_RESOURCES_ELF_FILE_H
 
@@ -19,11 +17,8 @@ struct DynamicSymbol {
 
 bool readFile(const std::string& path, std::vector<uint8_t>& out, std::string& error);
 
-bool sectionBytes(const std::vector<uint8_t>& file, const std::string& name,
-                  std::vector<uint8_t>& out, std::string& error);
-
 // Symbols of .dynsym with a section of their own (not undefined), global or
-// weak: what the library exports.
+// weak: what the library exports. Names come from .dynstr.
 bool definedDynamicSymbols(const std::vector<uint8_t>& file, std::vector<DynamicSymbol>& out,
                            std::string& error);
 

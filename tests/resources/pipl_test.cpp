@@ -1,6 +1,7 @@
-// The registration property list as the built library carries it: read
-// from its ".pipl" section and checked byte for byte against the table of
-// properties a host expects.
+// The registration property list as the built library carries it, found
+// and decoded the way a host finds it (the loader's reader of the ".pipl"
+// section and its parser, which refuses bad lengths and nonzero padding),
+// and checked for what each property says, in order.
 #include <gtest/gtest.h>
 
 #if defined(__ELF__)
@@ -9,107 +10,85 @@
 #include <string>
 #include <vector>
 
-#include "resources/elf_file.h"
+#include "plugin_loader.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A four-character code as stored: a little-endian number whose big-endian
-// reading is the code, so the characters come backwards.
-Bytes code(const char* text) {
-  return {uint8_t(text[3]), uint8_t(text[2]), uint8_t(text[1]), uint8_t(text[0])};
-}
-// Characters in reading order, as extension codes and strings are stored.
-Bytes chars(const std::string& text) { return Bytes(text.begin(), text.end()); }
-Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-Bytes le16s(std::initializer_list<uint16_t> values) {
-  Bytes b;
-  for (uint16_t v : values) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-  }
-  return b;
-}
-Bytes join(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
+Bytes builtPropertyBytes() {
+  Bytes bytes;
+  std::string error;
+  EXPECT_TRUE(aiffhost::readPiplBytes(AIFF_PLUGIN_PATH, bytes, error)) << error;
+  return bytes;
 }
 
-struct Property {
+aiffhost::Pipl builtPropertyList() {
+  aiffhost::Pipl list;
+  std::string error;
+  EXPECT_TRUE(aiffhost::parsePipl(builtPropertyBytes(), list, error)) << error;
+  return list;
+}
+
+// Each property: its key, the length of its data, and what it says in the
+// host's words.
+struct Expected {
   const char* key;
-  Bytes data;  // the data proper
+  size_t length;
+  const char* says;
 };
 
-// The nineteen properties, in file order.
-const std::vector<Property>& expectedProperties() {
-  static const std::vector<Property> properties = {
-      {"kind", code("XQPR")},
-      {"vers", le32(0x00010000)},
-      {"prty", le32(0)},
-      {"host", chars("    ")},
-      {"name", join({{26}, chars("$$$/QX/Format/Name/IFF=IFF"), {0}})},
-      {"mode", {0xF0, 0x10, 0x00, 0x00}},
-      {"RdTy", join({code("IFF "), code("    "), code("ILBM"), code("    ")})},
-      {"fmTC", join({code("IFF "), code("XQPK")})},
-      {"8664", join({chars("FilterMain"), {0, 0}})},
-      {"RdEx", chars("iff tdi ")},
-      {"WrEx", chars("iff ")},
-      {"WrTy", join({code("IFF "), code("    ")})},
-      {"fftT", join({code("AIFF"), code("    ")})},
-      {"fftE", chars("iff ")},
-      {"fmtf", {0x30, 0x00, 0x00, 0x00}},
-      {"mxch", le16s({1, 3, 0, 4, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0})},
-      {"mxsz", le16s({30000, 30000})},
-      {"fmip", le32(0)},
-      {"FXMF", join({le32(1), le32(1071), le32(0), code("IFF ")})},
-  };
-  return properties;
-}
-
-Bytes builtPropertyList() {
-  Bytes file, section;
-  std::string error;
-  EXPECT_TRUE(elftest::readFile(AIFF_PLUGIN_PATH, file, error)) << error;
-  EXPECT_TRUE(elftest::sectionBytes(file, ".pipl", section, error)) << error;
-  return section;
-}
-
-Bytes slice(const Bytes& bytes, size_t at, size_t count) {
-  if (at > bytes.size() || bytes.size() - at < count) return {};
-  return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-               bytes.begin() + static_cast<std::ptrdiff_t>(at + count));
-}
+const Expected kProperties[] = {
+    {"kind", 4, "plug-in kind: \"XQPR\" (file format)"},
+    {"vers", 4, "version: 1.0"},
+    {"prty", 4, "priority: 0"},
+    {"host", 4, "host: \"    \""},
+    {"name", 28, "name: \"$$$/QX/Format/Name/IFF=IFF\""},
+    {"mode", 4, "colour modes: bitmap, grayscale, indexed, rgb, rgb16"},
+    {"RdTy", 16, "reads file types: \"IFF \" (creator \"    \"), \"ILBM\" (creator \"    \")"},
+    {"fmTC", 8, "file type and creator: \"IFF \" (creator \"XQPK\")"},
+    {"8664", 12, "entry point (x86-64): FilterMain"},
+    {"RdEx", 8, "reads extensions: .iff, .tdi"},
+    {"WrEx", 4, "writes extensions: .iff"},
+    {"WrTy", 8, "writes file types: \"IFF \" (creator \"    \")"},
+    {"fftT", 8, "file type and creator: \"AIFF\" (creator \"    \")"},
+    {"fftE", 4, "extension: .iff"},
+    {"fmtf", 4, "format flags: 0x00000030"},
+    {"mxch", 32, "largest channel counts: bitmap 1, grayscale 3, rgb 4, rgb16 4 (0 for every other mode)"},
+    {"mxsz", 4, "largest image: 30000 rows x 30000 columns"},
+    {"fmip", 4, "value: 0"},
+    {"FXMF", 16, "fields: 1, 1071, 0, \"IFF \""},
+};
 
 TEST(PropertyList, HoldsTheNineteenPropertiesInOrder) {
-  const Bytes list = builtPropertyList();
-  ASSERT_EQ(list.size(), 490u);
-  EXPECT_EQ(slice(list, 0, 10), join({{1, 0}, le32(0), le32(19)}));
-
-  size_t at = 10;
-  for (const Property& p : expectedProperties()) {
-    SCOPED_TRACE(testing::Message() << p.key << " at " << at);
-    ASSERT_LE(at + 16, list.size());
-    EXPECT_EQ(slice(list, at, 4), code("XQPK")) << "vendor";
-    EXPECT_EQ(slice(list, at + 4, 4), code(p.key)) << "key";
-    EXPECT_EQ(slice(list, at + 8, 4), le32(0)) << "id";
-    EXPECT_EQ(slice(list, at + 12, 4), le32(uint32_t(p.data.size()))) << "length";
-    at += 16;
-    EXPECT_EQ(slice(list, at, p.data.size()), p.data) << "data";
-    at += p.data.size();
-    const size_t padding = (4 - p.data.size() % 4) % 4;  // counted from the data's start
-    EXPECT_EQ(slice(list, at, padding), Bytes(padding, 0)) << "padding";
-    at += padding;
+  const aiffhost::Pipl list = builtPropertyList();
+  EXPECT_EQ(list.version, 1);
+  EXPECT_EQ(list.reserved, 0u);
+  ASSERT_EQ(list.properties.size(), std::size(kProperties));
+  const std::vector<std::string> lines = aiffhost::describePipl(list);
+  ASSERT_EQ(lines.size(), list.properties.size() + 1);
+  EXPECT_EQ(lines[0], "property list version 1, 19 properties");
+  for (size_t i = 0; i < list.properties.size(); ++i) {
+    const aiffhost::PiplProperty& p = list.properties[i];
+    const Expected& e = kProperties[i];
+    SCOPED_TRACE(testing::Message() << "property " << i << " " << e.key);
+    EXPECT_EQ(p.vendor, "XQPK");
+    EXPECT_EQ(p.key, e.key);
+    EXPECT_EQ(p.id, 0u);
+    EXPECT_EQ(p.data.size(), e.length);
+    EXPECT_EQ(lines[i + 1], std::string(e.key) + "  " + e.says);
   }
-  EXPECT_EQ(at, list.size()) << "bytes after the last property";
+  std::string entry, error;
+  EXPECT_TRUE(aiffhost::checkPipl(list, entry, error)) << error;
+  EXPECT_EQ(entry, "FilterMain");
 }
 
 // The list is walked as a host walks it, by its own lengths: every property
-// ends on a 4-byte boundary and the count matches what follows.
+// ends on a 4-byte boundary, the count matches what follows, and nothing is
+// left after the last one.
 TEST(PropertyList, LengthsWalkToTheEnd) {
-  const Bytes list = builtPropertyList();
-  ASSERT_GE(list.size(), 10u);
+  const Bytes list = builtPropertyBytes();
+  ASSERT_EQ(list.size(), 490u);
   const uint32_t count = list[6] | list[7] << 8 | list[8] << 16 | uint32_t(list[9]) << 24;
   size_t at = 10;
   uint32_t walked = 0;
@@ -126,11 +105,13 @@ TEST(PropertyList, LengthsWalkToTheEnd) {
 
 // What the mode mask means: bit 15 - n for mode n, modes 0, 1, 2, 3 and 11.
 TEST(PropertyList, AcceptsExactlyTheWrittenModes) {
-  const Bytes list = builtPropertyList();
-  ASSERT_EQ(list.size(), 490u);
-  const size_t modeData = 10 + 4 * (16 + 4) + (16 + 28) + 16;
-  ASSERT_EQ(slice(list, modeData - 12, 4), code("mode"));
-  const uint16_t mask = uint16_t(list[modeData] << 8 | list[modeData + 1]);
+  const aiffhost::Pipl list = builtPropertyList();
+  const aiffhost::PiplProperty* mode = nullptr;
+  for (const aiffhost::PiplProperty& p : list.properties)
+    if (p.key == "mode") mode = &p;
+  ASSERT_NE(mode, nullptr);
+  ASSERT_GE(mode->data.size(), 2u);
+  const uint16_t mask = uint16_t(mode->data[0] << 8 | mode->data[1]);
   std::vector<int> modes;
   for (int n = 0; n < 16; ++n)
     if (mask & (1u << (15 - n))) modes.push_back(n);

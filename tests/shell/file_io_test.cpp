@@ -40,39 +40,13 @@ TEST(MapOsError, FollowsTheTable) {
 #include <string>
 #include <vector>
 
+#include "support/temp_files.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A file in the test's temporary directory, removed at the end.
-class TempFile {
- public:
-  explicit TempFile(const Bytes& contents) {
-    path_ = testing::TempDir() + "aiff_file_io_XXXXXX";
-    int fd = mkstemp(path_.data());
-    EXPECT_GE(fd, 0);
-    if (!contents.empty()) {
-      EXPECT_EQ(write(fd, contents.data(), contents.size()),
-                static_cast<ssize_t>(contents.size()));
-    }
-    close(fd);
-  }
-  ~TempFile() { unlink(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
-  Bytes contents() const {
-    Bytes bytes;
-    int fd = open(path_.c_str(), O_RDONLY);
-    uint8_t chunk[256];
-    ssize_t n;
-    while ((n = read(fd, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    close(fd);
-    return bytes;
-  }
-
- private:
-  std::string path_;
-};
+using testsupport::TempFile;
 
 // A descriptor closed at the end.
 struct Descriptor {
@@ -180,7 +154,7 @@ TEST(BlockTransfers, ReadBlockReportsWithoutTouchingResult) {
 }
 
 TEST(StickyWriters, WriteBigEndianValues) {
-  TempFile file({});
+  TempFile file;
   {
     Descriptor d(open(file.path().c_str(), O_WRONLY));
     FileState state(d.fd);
@@ -237,7 +211,7 @@ TEST(Writers, FailOnRealDescriptors) {
 // A run of sticky writes: a success keeps the earlier failure, a later
 // failure replaces it.
 TEST(StickyWriters, TheLastFailureWins) {
-  TempFile file({});
+  TempFile file;
   Descriptor full(open("/dev/full", O_WRONLY));
   Descriptor good(open(file.path().c_str(), O_WRONLY));
   Descriptor readOnly(open(file.path().c_str(), O_RDONLY));

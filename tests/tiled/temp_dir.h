@@ -1,5 +1,5 @@
-// A scratch directory for files made at test time, removed with everything
-// in it when the test ends.
+// Files made at test time: the shared scratch directory, writing and
+// reading whole files, and files in memory.
 #ifndef AIFF_TESTS_TILED_TEMP_DIR_H
 #define AIFF_TESTS_TILED_TEMP_DIR_H
 
@@ -13,29 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_files.h"
+
 namespace tiledtest {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "aiff-tiled-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data())) path_ = name.data();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  bool ok() const { return !path_.empty(); }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = testsupport::ScratchDir;
 
 inline bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);

@@ -37,25 +37,16 @@ TEST(FlipRowsInPlace, MatchesCopiesThroughScratchAtEveryRowLength) {
   std::mt19937 rng(21);
   for (int rows : {1, 2, 3, 17, 64}) {
     for (int rowBytes : {1, 3, 15, 16, 17, 31, 64, 200, 256}) {
-      FormatParams params{};
-      PluginGlobals globals{};
-      globals.params = &params;
-      params.areaTop = 7;
-      params.areaBottom = static_cast<int16_t>(7 + rows);
-      params.rowStride = rowBytes;
-      params.channelStride = rows * rowBytes;
       Bytes block(size_t(rows) * rowBytes * 3);
       for (auto& b : block) b = uint8_t(rng());
       Bytes expected = block;
       for (int g = 0; g < 3; ++g) flipByCopies(expected.data() + size_t(g) * rows * rowBytes, rows, size_t(rowBytes));
-      Bytes scratch(size_t(rowBytes), 0x5A);
       SCOPED_TRACE(testing::Message() << rows << " rows of " << rowBytes);
       Bytes planes = block;
-      flipChannelRows(&globals, planes.data(), scratch.data(), 3);
+      flipChannelRows(planes.data(), rows, size_t(rowBytes), 3, size_t(rows) * rowBytes);
       EXPECT_EQ(planes, expected);
-      params.areaBottom = static_cast<int16_t>(7 + 3 * rows);  // the three planes as one block
-      Bytes whole = block;
-      flipTileRows(&globals, whole.data(), scratch.data());
+      Bytes whole = block;  // the three planes as one block
+      flipTileRows(whole.data(), 3 * rows, size_t(rowBytes));
       Bytes wholeExpected = block;
       flipByCopies(wholeExpected.data(), 3 * rows, size_t(rowBytes));
       EXPECT_EQ(whole, wholeExpected);

@@ -250,12 +250,8 @@ Bytes numberedRows(int rows, int rowBytes) {
 TEST(FlipTileRows, ReversesRowsAndKeepsTheMiddle) {
   for (int rows : {0, 1, 2, 4, 5}) {
     SCOPED_TRACE("rows " + std::to_string(rows));
-    Bench b;
-    b.area(static_cast<int16_t>(rows), 3);
-    b.params.rowStride = 3;
     Bytes block = numberedRows(rows, 3);
-    Bytes scratch(3);
-    flipTileRows(&b.globals, block.data(), scratch.data());
+    flipTileRows(block.data(), rows, 3);
     for (int r = 0; r < rows; ++r)
       for (int i = 0; i < 3; ++i)
         ASSERT_EQ(block[static_cast<size_t>(r * 3 + i)], (rows - 1 - r) * 16 + i) << "row " << r;
@@ -264,19 +260,14 @@ TEST(FlipTileRows, ReversesRowsAndKeepsTheMiddle) {
 
 // Each of three planes is reversed on its own; no row crosses into another plane.
 TEST(FlipChannelRows, FlipsEachPlaneSeparately) {
-  Bench b;
   const int rows = 5, rowBytes = 2;
-  b.area(rows, 2);
-  b.params.rowStride = rowBytes;
-  b.params.channelStride = rows * rowBytes;
   Bytes block;
   for (int g = 0; g < 3; ++g) {
     Bytes plane = numberedRows(rows, rowBytes);
     for (uint8_t& v : plane) v = static_cast<uint8_t>(v + 80 * g);
     block.insert(block.end(), plane.begin(), plane.end());
   }
-  Bytes scratch(rowBytes);
-  flipChannelRows(&b.globals, block.data(), scratch.data(), 3);
+  flipChannelRows(block.data(), rows, rowBytes, 3, rows * rowBytes);
   for (int g = 0; g < 3; ++g)
     for (int r = 0; r < rows; ++r)
       for (int i = 0; i < rowBytes; ++i)
@@ -287,14 +278,9 @@ TEST(FlipChannelRows, FlipsEachPlaneSeparately) {
 
 TEST(FlipChannelRows, NoGroupsMovesNothing) {
   for (int32_t groups : {0, -1}) {
-    Bench b;
-    b.area(4, 1);
-    b.params.rowStride = 1;
-    b.params.channelStride = 4;
     Bytes block = numberedRows(4, 1);
     const Bytes before = block;
-    Bytes scratch(1);
-    flipChannelRows(&b.globals, block.data(), scratch.data(), groups);
+    flipChannelRows(block.data(), 4, 1, groups, 4);
     EXPECT_EQ(block, before);
   }
 }

@@ -1,8 +1,7 @@
-// A bare-hands host for calling readTiledImage directly: the parameter block
-// described as the read set-up leaves it, buffer services backed by separate
-// heap blocks (so the sanitizers see any overrun), abort and progress
-// callbacks, and an exchangePixels that checks every block against the
-// buffer it lies in and copies it into a host image by the layout formula.
+// The tiled reader called directly on the shared direct host: its buffer
+// services (each buffer its own heap block, so the sanitizers see any
+// overrun), callbacks, and the exchange that checks every block against the
+// buffer it lies in and copies it into the host's image.
 #ifndef AIFF_TESTS_TILED_TILED_HARNESS_H
 #define AIFF_TESTS_TILED_TILED_HARNESS_H
 
@@ -20,7 +19,9 @@
 #include "shell/file_io.h"
 #include "shell/globals.h"
 #include "shell/read_ahead.h"
+#include "support/direct_host.h"
 #include "support/iff_builder.h"
+#include "support/temp_files.h"
 
 namespace tiledtest {
 
@@ -34,72 +35,33 @@ struct ImageKind {
   bool depth = false;
 };
 
-struct Exchange {
-  int16_t top, left, bottom, right, firstChannel, lastChannel, sampleStride;
-  int32_t rowStride, channelStride;
-  std::string problem;  // empty when the block was sound
-};
+using Exchange = aiffhost::ExchangeRecord;
 
-class TiledHarness {
+// readTiledImage called directly on the shared direct host: the block as
+// the read set-up leaves it for a tiled file, and the host library's
+// exchange into its image. Beside the host it counts how often each sample
+// was written, so that a tile handed over twice shows.
+class TiledHarness : public testsupport::DirectHost {
  public:
-  TiledHarness() : block_(4096, 0) {
-    params = reinterpret_cast<FormatParams*>(block_.data());
-    std::memset(&globals, 0, sizeof globals);
-    globals.params = params;
-    suite_.version = 2;
-    suite_.entryCount = 8;
-    suite_.entry0 = &noop;
-    suite_.lock = &lockEntry;
-    suite_.entry2 = &noop;
-    suite_.free = &freeEntry;
-    suite_.entry4 = &noop;
-    suite_.allocate = &allocateEntry;
-    suite_.entry7 = &noop;
-    params->bufferSuite = &suite_;
-    params->abortCheck = &abortEntry;
-    params->progressReport = &progressEntry;
-    params->exchangePixels = &exchangeEntry;
-    params->alphaChannel = -1;
+  TiledHarness() {
+    hostExchange_ = params->exchangePixels;
+    params->exchangePixels = &countingExchange;
+    previous_ = current();
     current() = this;
   }
   ~TiledHarness() {
     closeFile();
-    current() = nullptr;
+    current() = previous_;
   }
-  TiledHarness(const TiledHarness&) = delete;
-  TiledHarness& operator=(const TiledHarness&) = delete;
 
-  FormatParams* params;
-  PluginGlobals globals;
+  uint32_t sample(int x, int y, int c) const { return host.image.sample(x, y, c); }
+  int writesOf(int x, int y, int c) const { return writes_[index(x, y, c)]; }
 
-  // Faults to give; counters count calls from 1, 0 never.
-  int stopAtAbortCheck = 0;
-  int failAllocateAt = 0;
-  int failLockAt = 0;
-  int failExchangeAt = 0;
-  int16_t exchangeFailCode = -36;
-
-  // What the host saw.
-  int abortChecks = 0, allocations = 0, locks = 0, frees = 0;
-  std::vector<size_t> allocatedSizes;
-  std::vector<std::pair<int32_t, int32_t>> progress;
-  std::vector<Exchange> exchanges;
-  std::map<BufferId, std::unique_ptr<uint8_t[]>> buffers;
-  std::map<BufferId, size_t> bufferSizes;
-
-  // The host image: rows top first, hostChannels samples per pixel, and how
-  // often each sample was written.
-  ImageKind kind;
-  int hostChannels = 3;
-  std::vector<uint32_t> image;
-  std::vector<int> writes;
-
-  uint32_t sample(int x, int y, int c) const { return image[index(x, y, c)]; }
-  int writesOf(int x, int y, int c) const { return writes[index(x, y, c)]; }
-
-  // Sets the fields the read set-up leaves for a tiled file.
+  // Sets the fields the read set-up leaves for a tiled file, and the host's
+  // image. Images too large to hold here (the size-arithmetic cases) have
+  // no room: the host refuses any exchange into one.
   void describe(const ImageKind& k) {
-    kind = k;
+    kind_ = k;
     params->colorMode = k.wide ? kModeRgb16 : kModeRgb;
     params->sampleBits = k.wide ? 16 : 8;
     params->imageRows = static_cast<int16_t>(k.height);
@@ -107,29 +69,30 @@ class TiledHarness {
     globals.isTiled = 1;
     globals.hasDepth = k.depth ? 1 : 0;
     globals.colorChannels = static_cast<int16_t>(k.colorChannels);
-    hostChannels = k.colorChannels + (k.depth ? 1 : 0);
-    globals.hostChannels = static_cast<int16_t>(hostChannels);
-    params->channelCount = static_cast<int16_t>(hostChannels);
+    hostChannels_ = k.colorChannels + (k.depth ? 1 : 0);
+    globals.hostChannels = static_cast<int16_t>(hostChannels_);
+    params->channelCount = static_cast<int16_t>(hostChannels_);
     for (int i = 0; i < kChannelMapEntries; ++i)
       params->channelMap[i] = static_cast<int16_t>(i < k.colorChannels ? k.colorChannels - 1 - i : i);
-    params->pixelData = &block_[0];  // the set-up's row buffer stands here
-    resetImage();
-  }
+    params->pixelData = rowBuffer_;  // the set-up's row buffer stands here
 
-  // Images too large to hold here (the size-arithmetic cases) stay empty;
-  // an exchange into one is reported as a problem.
-  void resetImage() {
-    size_t n = static_cast<size_t>(kind.width) * kind.height * hostChannels;
-    if (n > (size_t(1) << 26)) n = 0;
-    image.assign(n, 0);
-    writes.assign(n, 0);
+    const size_t n = static_cast<size_t>(k.width) * k.height * hostChannels_;
+    const bool fits = n <= (size_t(1) << 26);
+    aiffhost::Image& image = host.image;
+    image = aiffhost::Image{};
+    image.mode = params->colorMode;
+    image.width = fits ? k.width : 0;
+    image.height = fits ? k.height : 0;
+    image.channels = hostChannels_;
+    image.allocate();
+    writes_.assign(fits ? n : 0, 0);
   }
 
   // Writes the file, positions it at the first chunk of the tile group (or
   // at `start`) and runs the reader.
   int16_t read(const Bytes& file, int64_t start = -1) {
     openFile(file);
-    lseek(fd_, start >= 0 ? start : tileGroupStartOf(file), SEEK_SET);
+    lseek(file_->fd(), start >= 0 ? start : tileGroupStartOf(file), SEEK_SET);
     return run();
   }
 
@@ -142,15 +105,15 @@ class TiledHarness {
     (void)put;
     close(fds[1]);
     closeFile();
-    fd_ = fds[0];
-    params->fileRef = fd_;
+    pipeFd_ = fds[0];
+    params->fileRef = pipeFd_;
     return run();
   }
 
   int16_t run() {
     globals.result = 0;
     readTiledImage(&globals);
-    endReadAhead(fd_);
+    endReadAhead(params->fileRef);
     return globals.result;
   }
 
@@ -172,107 +135,46 @@ class TiledHarness {
   // The reader was called here as the entry point would call it: end the
   // file's read-ahead as the entry point does.
   void closeFile() {
-    endReadAhead(fd_);
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    if (file_) endReadAhead(file_->fd());
+    file_.reset();
+    if (pipeFd_ >= 0) {
+      endReadAhead(pipeFd_);
+      close(pipeFd_);
+    }
+    pipeFd_ = -1;
   }
   void openFile(const Bytes& bytes) {
     closeFile();
-    char name[] = "/tmp/aiff-tiled-XXXXXX";
-    fd_ = mkstemp(name);
-    unlink(name);
-    ssize_t put = write(fd_, bytes.data(), bytes.size());
-    (void)put;
-    params->fileRef = fd_;
+    file_ = std::make_unique<testsupport::TempFile>(bytes);
+    params->fileRef = file_->fd();
   }
   size_t index(int x, int y, int c) const {
-    return (static_cast<size_t>(y) * kind.width + x) * hostChannels + c;
+    return (static_cast<size_t>(y) * kind_.width + x) * hostChannels_ + c;
   }
 
-  static void noop() {}
-  static int16_t allocateEntry(intptr_t size, BufferId* idOut) {
+  // The host's exchange; a block it took counts once for each sample.
+  static int16_t countingExchange() {
     TiledHarness* h = current();
-    ++h->allocations;
-    h->allocatedSizes.push_back(static_cast<size_t>(size));
-    if (h->failAllocateAt == h->allocations) return errOutOfMemory;
-    BufferId id = h->nextId_++;
-    size_t n = static_cast<size_t>(size);
-    h->buffers[id] = std::make_unique<uint8_t[]>(n ? n : 1);
-    std::memset(h->buffers[id].get(), 0xA5, n);  // stale-looking bytes
-    h->bufferSizes[id] = n;
-    *idOut = id;
-    return 0;
+    const int16_t result = h->hostExchange_();
+    if (result == 0) h->countWrites();
+    return result;
   }
-  static void* lockEntry(BufferId id, int32_t) {
-    TiledHarness* h = current();
-    ++h->locks;
-    if (h->failLockAt == h->locks) return nullptr;
-    auto it = h->buffers.find(id);
-    return it == h->buffers.end() ? nullptr : it->second.get();
-  }
-  static void freeEntry(BufferId id) {
-    TiledHarness* h = current();
-    ++h->frees;
-    h->buffers.erase(id);
-    h->bufferSizes.erase(id);
-  }
-  static uint8_t abortEntry() {
-    TiledHarness* h = current();
-    ++h->abortChecks;
-    return h->stopAtAbortCheck == h->abortChecks ? 1 : 0;
-  }
-  static void progressEntry(int32_t done, int32_t total) {
-    current()->progress.emplace_back(done, total);
-  }
-  static int16_t exchangeEntry() {
-    TiledHarness* h = current();
-    const FormatParams* p = h->params;
-    Exchange e{p->areaTop,      p->areaLeft,     p->areaBottom, p->areaRight, p->firstChannel,
-               p->lastChannel,  p->sampleStride, p->rowStride,  p->channelStride, {}};
-    e.problem = h->takeBlock();
-    h->exchanges.push_back(e);
-    if (h->failExchangeAt == static_cast<int>(h->exchanges.size())) return h->exchangeFailCode;
-    return 0;
-  }
-
-  // Copies the described block into the image; returns what was wrong with it.
-  std::string takeBlock() {
+  void countWrites() {
     const FormatParams* p = params;
-    const uint8_t* base = static_cast<const uint8_t*>(p->pixelData);
-    size_t size = 0;
-    for (const auto& [id, bytes] : buffers)
-      if (bytes.get() == base) size = bufferSizes[id];
-    if (base == nullptr || size == 0) return "pixelData is not a held buffer";
-    if (image.empty()) return "no image to take the block";
-    if (p->areaTop < 0 || p->areaLeft < 0 || p->areaBottom > kind.height ||
-        p->areaRight > kind.width || p->areaTop >= p->areaBottom || p->areaLeft >= p->areaRight)
-      return "area outside the image";
-    if (p->firstChannel < 0 || p->lastChannel >= hostChannels || p->firstChannel > p->lastChannel)
-      return "channels outside the image";
-    const int sampleBytes = p->sampleBits / 8;
     for (int r = p->areaTop; r < p->areaBottom; ++r)
       for (int c = p->areaLeft; c < p->areaRight; ++c)
-        for (int k = 0; k <= p->lastChannel - p->firstChannel; ++k) {
-          int64_t at = int64_t(r - p->areaTop) * p->rowStride +
-                       int64_t(c - p->areaLeft) * p->sampleStride + int64_t(k) * p->channelStride;
-          if (at < 0 || at + sampleBytes > int64_t(size)) return "block reaches outside its buffer";
-          uint32_t v = base[at];
-          if (sampleBytes == 2) {
-            uint16_t w;
-            std::memcpy(&w, base + at, 2);
-            v = w;
-          }
-          int channel = p->channelMap[p->firstChannel + k];
-          image[index(c, r, channel)] = v;
-          ++writes[index(c, r, channel)];
-        }
-    return {};
+        for (int k = 0; k <= p->lastChannel - p->firstChannel; ++k)
+          ++writes_[index(c, r, p->channelMap[p->firstChannel + k])];
   }
 
-  std::vector<uint8_t> block_;
-  BufferSuite suite_{};
-  int fd_ = -1;
-  BufferId nextId_ = 1;
+  ImageKind kind_;
+  int hostChannels_ = 3;
+  std::vector<int> writes_;
+  uint8_t rowBuffer_[16] = {};
+  ExchangePixelsProc hostExchange_ = nullptr;
+  std::unique_ptr<testsupport::TempFile> file_;
+  int pipeFd_ = -1;  // the read end, for readFromPipe
+  TiledHarness* previous_ = nullptr;
 };
 
 }  // namespace tiledtest

@@ -33,8 +33,8 @@ void expectCleanEnding(const TiledHarness& h) {
   const void* block = h.params->pixelData;  // a packed field: copied, not bound
   EXPECT_EQ(block, nullptr);
   EXPECT_TRUE(h.areaCleared());
-  EXPECT_TRUE(h.buffers.empty()) << h.buffers.size() << " buffers still held";
-  for (const Exchange& e : h.exchanges) EXPECT_EQ(e.problem, "") << "exchange at row " << e.top;
+  EXPECT_EQ(h.host.ledger.buffersHeld, 0u) << "buffers still held";
+  for (const std::string& problem : h.host.ledger.problems) ADD_FAILURE() << problem;
 }
 
 void expectPictureDelivered(const TiledHarness& h, const Picture& p) {
@@ -84,7 +84,7 @@ TEST_P(TiledRoundTrip, DeliversEverySampleOnce) {
   h.describe(kindOf(p));
   ASSERT_EQ(h.read(file), 0);
   size_t tiles = tileGrid(c.width, c.height, c.tileSize).size();
-  EXPECT_EQ(h.exchanges.size(), tiles * (c.depth ? 2 : 1));
+  EXPECT_EQ(h.host.log.exchanges.size(), tiles * (c.depth ? 2 : 1));
   expectPictureDelivered(h, p);
   expectCleanEnding(h);
 }
@@ -122,8 +122,8 @@ TEST(TiledReader, WorkedExample) {
     TiledHarness h;
     h.describe(kindOf(p));
     ASSERT_EQ(h.read(file), 0);
-    ASSERT_EQ(h.exchanges.size(), 4u);
-    const Exchange& e = h.exchanges[0];
+    ASSERT_EQ(h.host.log.exchanges.size(), 4u);
+    const Exchange& e = h.host.log.exchanges[0];
     EXPECT_EQ(e.top, 36);
     EXPECT_EQ(e.bottom, 100);
     EXPECT_EQ(e.left, 0);
@@ -133,8 +133,8 @@ TEST(TiledReader, WorkedExample) {
     EXPECT_EQ(h.sample(0, 99, 3), 0u);
     EXPECT_EQ(h.sample(1, 99, 3), wide ? 16384u : 128u);
     EXPECT_EQ(h.sample(2, 99, 3), top);
-    EXPECT_EQ(h.exchanges[1].firstChannel, 3);
-    EXPECT_EQ(h.exchanges[1].lastChannel, 3);
+    EXPECT_EQ(h.host.log.exchanges[1].firstChannel, 3);
+    EXPECT_EQ(h.host.log.exchanges[1].lastChannel, 3);
     expectCleanEnding(h);
   }
 }
@@ -166,7 +166,7 @@ TEST(TiledReader, RawExactlyWhenDataCoversTheRawSize) {
     EXPECT_EQ(h.sample(0, 0, 0), c.red);
     EXPECT_EQ(h.sample(0, 0, 1), c.green);
     EXPECT_EQ(h.sample(0, 0, 2), c.blue);
-    ASSERT_EQ(h.exchanges.size(), 1u);
+    ASSERT_EQ(h.host.log.exchanges.size(), 1u);
     expectCleanEnding(h);
   }
 }
@@ -219,10 +219,10 @@ TEST(TiledReader, WalkPassesOverPaddingAndOtherChunks) {
   TiledHarness h;
   h.describe(kindOf(p));
   ASSERT_EQ(h.read(file), 0);
-  ASSERT_EQ(h.exchanges.size(), 4u);
-  EXPECT_EQ(h.abortChecks, 6);
+  ASSERT_EQ(h.host.log.exchanges.size(), 4u);
+  EXPECT_EQ(h.host.log.abortChecks, 6);
   const std::vector<std::pair<int32_t, int32_t>> progress = {{0, 9}, {0, 9}, {0, 9}, {3, 9}, {3, 9}, {8, 9}};
-  EXPECT_EQ(h.progress, progress);
+  EXPECT_EQ(h.host.log.progress, progress);
   for (int y = 0; y < 9; ++y)
     for (int x = 0; x < 3; ++x) {
       EXPECT_EQ(h.writesOf(x, y, 0), 1) << x << "," << y;
@@ -245,18 +245,18 @@ TEST(TiledReader, DepthTakesTwoPassesInFileOrder) {
   TiledHarness h;
   h.describe(kindOf(p));
   ASSERT_EQ(h.read(file), 0);
-  ASSERT_EQ(h.exchanges.size(), 4u);
+  ASSERT_EQ(h.host.log.exchanges.size(), 4u);
   const int16_t firstChannels[] = {0, 3, 0, 3};
   const int16_t tops[] = {8, 8, 0, 0};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(h.exchanges[i].firstChannel, firstChannels[i]) << i;
-    EXPECT_EQ(h.exchanges[i].top, tops[i]) << i;
+    EXPECT_EQ(h.host.log.exchanges[i].firstChannel, firstChannels[i]) << i;
+    EXPECT_EQ(h.host.log.exchanges[i].top, tops[i]) << i;
   }
   const std::vector<std::pair<int32_t, int32_t>> progress = {
       {0, 16}, {0, 16}, {7, 16}, {7, 16},      // range pass
       {15, 16}, {15, 16}, {15, 16}, {15, 16},  // delivery pass, not reset
   };
-  EXPECT_EQ(h.progress, progress);
+  EXPECT_EQ(h.host.log.progress, progress);
   expectPictureDelivered(h, p);
   expectCleanEnding(h);
 }
@@ -307,7 +307,7 @@ TEST(TiledReader, BadDepthDataStopsTheRangePass) {
   TiledHarness h;
   h.describe(kindOf(p));
   EXPECT_EQ(h.read(file), errCannotRead);
-  EXPECT_TRUE(h.exchanges.empty());
+  EXPECT_TRUE(h.host.log.exchanges.empty());
   expectCleanEnding(h);
 }
 
@@ -327,8 +327,8 @@ TEST(TiledReader, BuffersGrowOnlyForLargerTiles) {
   // the first tile, then one bit per pixel because that tile is off the grid.
   const std::vector<size_t> sizes = {192, 196, 1, 64, 768, 772};
   EXPECT_EQ(h.allocatedSizes, sizes);
-  EXPECT_EQ(h.frees, 6);
-  EXPECT_EQ(h.exchanges.size(), 4u);
+  EXPECT_EQ(h.host.ledger.frees, 6);
+  EXPECT_EQ(h.host.log.exchanges.size(), 4u);
   expectCleanEnding(h);
 }
 
@@ -406,11 +406,11 @@ TEST(TiledReader, FailuresEndTheReadCleanly) {
   using H = TiledHarness;
   const FailureCase cases[] = {
       {"no failure", [](F&, H&) {}, 0, 2},
-      {"abort before the first chunk", [](F&, H& h) { h.stopAtAbortCheck = 1; }, errUserCancelled, 0},
-      {"abort before the other chunk", [](F&, H& h) { h.stopAtAbortCheck = 2; }, errUserCancelled, 1},
-      {"first allocation fails", [](F&, H& h) { h.failAllocateAt = 1; }, errOutOfMemory, 0},
-      {"second lock fails", [](F&, H& h) { h.failLockAt = 2; }, errOutOfMemory, 0},
-      {"host refuses the second tile", [](F&, H& h) { h.failExchangeAt = 2; }, -36, 2},
+      {"abort before the first chunk", [](F&, H& h) { h.host.faults.stopAtAbortCheck = 1; }, errUserCancelled, 0},
+      {"abort before the other chunk", [](F&, H& h) { h.host.faults.stopAtAbortCheck = 2; }, errUserCancelled, 1},
+      {"first allocation fails", [](F&, H& h) { h.host.faults.failAllocateAt = 1; }, errOutOfMemory, 0},
+      {"second lock fails", [](F&, H& h) { h.host.faults.failLockAt = 2; }, errOutOfMemory, 0},
+      {"host refuses the second tile", [](F&, H& h) { h.host.faults.failExchangeAt = 2; }, -36, 2},
       {"file ends inside the size", [](F& f, H&) { f.file.resize(f.secondTile + 6); }, errCannotRead, 1},
       {"file ends inside the coordinates", [](F& f, H&) { f.file.resize(f.secondTile + 12); },
        errCannotRead, 1},
@@ -454,7 +454,7 @@ TEST(TiledReader, FailuresEndTheReadCleanly) {
     h.describe(kindOf(f.picture));
     c.patch(f, h);
     EXPECT_EQ(h.read(f.file), c.expected);
-    EXPECT_EQ(h.exchanges.size(), c.exchanges);
+    EXPECT_EQ(h.host.log.exchanges.size(), c.exchanges);
     expectCleanEnding(h);
   }
 }
@@ -468,7 +468,7 @@ TEST(TiledReader, SeekBackFailureIsReported) {
   TiledHarness h;
   h.describe(kindOf(p));
   EXPECT_EQ(h.readFromPipe(file), errSeekFailed);
-  EXPECT_TRUE(h.exchanges.empty());
+  EXPECT_TRUE(h.host.log.exchanges.empty());
   expectCleanEnding(h);
 }
 
@@ -499,8 +499,8 @@ TEST(TiledReader, TilesTooLargeForABufferAreRefused) {
     TiledHarness h;
     h.describe({c.width, c.height, c.channels, c.wide, depth});
     EXPECT_EQ(h.read(file), errOutOfMemory);
-    EXPECT_EQ(h.allocations, 0);
-    EXPECT_TRUE(h.exchanges.empty());
+    EXPECT_EQ(h.host.ledger.allocations, 0);
+    EXPECT_TRUE(h.host.log.exchanges.empty());
     expectCleanEnding(h);
   }
 }
@@ -544,7 +544,7 @@ TEST(TiledReader, LastTileMissingOnlyItsPadding) {
       TiledHarness h;
       h.describe(kindOf(p));
       EXPECT_EQ(h.read(file), c.expected);
-      EXPECT_EQ(h.exchanges.size(), (c.expected == 0 ? 3u : 2u) + (withDepth ? 1u : 0u));
+      EXPECT_EQ(h.host.log.exchanges.size(), (c.expected == 0 ? 3u : 2u) + (withDepth ? 1u : 0u));
       if (c.expected == 0) {
         EXPECT_EQ(h.sample(c.rect.x1, 1 - c.rect.y2, 0), c.firstSample);
       }

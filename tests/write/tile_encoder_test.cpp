@@ -51,7 +51,8 @@ Bytes referencePack(const Bytes& plane) {
 
 Bytes pack(const Bytes& plane) {
   Bytes out(2 * plane.size() + 16, 0xEE);
-  uint32_t length = packTileRuns(plane.data(), uint32_t(plane.size()), out.data());
+  // No code reaches this limit (2 * count at most), so none is given up.
+  uint32_t length = packTileRunsWithin(plane.data(), uint32_t(plane.size()), out.data(), 0xFFFFFFFFu);
   EXPECT_LE(length, 2 * plane.size()) << "code longer than the room a plane is given";
   for (size_t i = length; i < out.size(); ++i)
     EXPECT_EQ(out[i], 0xEE) << "wrote past its code at " << i;

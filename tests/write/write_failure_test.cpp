@@ -57,7 +57,7 @@ TEST(WriteFailure, ReadOnlyDescriptor) {
     SCOPED_TRACE("from the start: the frame cannot be written");
     WriteSession session(mixedImage());
     session.file.reopenReadOnly();
-    session.host.setFileRef(session.file.fd);
+    session.host.setFileRef(session.file.fd());
     EXPECT_EQ(session.run(), errIO);
     EXPECT_TRUE(session.bytes().empty());
     expectCleanEnd(session);
@@ -67,7 +67,7 @@ TEST(WriteFailure, ReadOnlyDescriptor) {
     WriteSession session(mixedImage());
     ASSERT_EQ(session.prepare(), 0);
     ASSERT_EQ(session.start(), 0);
-    int readOnly = open(session.file.path.c_str(), O_RDONLY);
+    int readOnly = open(session.file.path().c_str(), O_RDONLY);
     ASSERT_GE(readOnly, 0);
     session.swapDescriptor(readOnly);
     close(readOnly);

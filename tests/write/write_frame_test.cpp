@@ -8,6 +8,7 @@
 #include "shell/file_io.h"
 #include "write/temp_files.h"
 #include "write/write_call.h"
+#include "write/file_frame.h"
 #include "write/write_setup.h"
 #include "write/written_file.h"
 
@@ -18,11 +19,11 @@ using writetest::DirectCall;
 using writetest::TempFile;
 
 Bytes frameOf(DirectCall& call, TempFile& file) {
-  call.params.fileRef = file.fd;
+  call.params.fileRef = file.fd();
   analyzeDocument(&call.globals);
   EXPECT_EQ(writeFileHeader(&call.globals), 0);
   EXPECT_EQ(call.globals.result, 0);
-  return writetest::readFileBytes(file.path);
+  return writetest::readFileBytes(file.path());
 }
 
 TEST(WriteFrame, WritesTheSixtyFourBytes) {
@@ -107,7 +108,7 @@ TEST(WriteFrame, StartsAtTheBeginningOfTheFile) {
   DirectCall call;
   TempFile file;
   std::string junk(200, 'x');
-  ASSERT_EQ(write(file.fd, junk.data(), junk.size()), 200);
+  ASSERT_EQ(write(file.fd(), junk.data(), junk.size()), 200);
   call.document(kModeRgb, 1, 1, 3);
   Bytes b = frameOf(call, file);
   ASSERT_EQ(b.size(), 200u);
@@ -133,7 +134,7 @@ TEST(WriteFrame, ReportsTheFailuresOfRealDescriptors) {
     TempFile file;
     file.reopenReadOnly();
     call.document(kModeRgb, 10, 10, 3);
-    call.params.fileRef = file.fd;
+    call.params.fileRef = file.fd();
     analyzeDocument(&call.globals);
     EXPECT_EQ(writeFileHeader(&call.globals), errIO);
   }
@@ -165,10 +166,10 @@ Finished finishAfter(size_t tail) {
   call.document(kModeRgb, 10, 10, 3);
   frameOf(call, file);
   Bytes body(tail, 0xAB);
-  EXPECT_EQ(write(file.fd, body.data(), body.size()), ssize_t(tail));
+  EXPECT_EQ(write(file.fd(), body.data(), body.size()), ssize_t(tail));
   call.globals.result = 0;
   finishWrite(&call.globals);
-  return {call.globals.result, writetest::readFileBytes(file.path)};
+  return {call.globals.result, writetest::readFileBytes(file.path())};
 }
 
 TEST(WriteFinish, PatchesBothLengths) {
@@ -206,12 +207,12 @@ TEST(WriteFinish, WritesNothingWhereItCannotPosition) {
     SCOPED_TRACE("no frame was written: the group's place is unknown");
     DirectCall call;
     TempFile file;
-    call.params.fileRef = file.fd;
-    ASSERT_EQ(write(file.fd, "abcdefgh", 8), 8);
+    call.params.fileRef = file.fd();
+    ASSERT_EQ(write(file.fd(), "abcdefgh", 8), 8);
     call.header().dataOffset = 0;
     finishWrite(&call.globals);
     EXPECT_EQ(call.globals.result, errSeekFailed);
-    EXPECT_EQ(writetest::readFileBytes(file.path), Bytes({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
+    EXPECT_EQ(writetest::readFileBytes(file.path()), Bytes({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'}));
   }
   {
     SCOPED_TRACE("a descriptor that cannot be positioned");
@@ -231,13 +232,13 @@ TEST(WriteFinish, WritesNothingWhereItCannotPosition) {
     SCOPED_TRACE("a position beyond what 32 bits can say");
     DirectCall call;
     TempFile file;
-    call.params.fileRef = file.fd;
+    call.params.fileRef = file.fd();
     call.header().dataOffset = 60;
-    ASSERT_EQ(lseek(file.fd, off_t(3) << 30, SEEK_SET), off_t(3) << 30);
+    ASSERT_EQ(lseek(file.fd(), off_t(3) << 30, SEEK_SET), off_t(3) << 30);
     finishWrite(&call.globals);
     EXPECT_EQ(call.globals.result, errSeekFailed);
     struct stat st;
-    ASSERT_EQ(fstat(file.fd, &st), 0);
+    ASSERT_EQ(fstat(file.fd(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
   }
 }
@@ -245,11 +246,11 @@ TEST(WriteFinish, WritesNothingWhereItCannotPosition) {
 TEST(WriteFinish, WithoutHeaderInfoReportsBadParameters) {
   DirectCall call;
   TempFile file;
-  call.params.fileRef = file.fd;
+  call.params.fileRef = file.fd();
   call.dropHeader();
   finishWrite(&call.globals);
   EXPECT_EQ(call.globals.result, errBadParameters);
-  EXPECT_TRUE(writetest::readFileBytes(file.path).empty());
+  EXPECT_TRUE(writetest::readFileBytes(file.path()).empty());
 }
 
 }  // namespace

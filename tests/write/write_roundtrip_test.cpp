@@ -48,10 +48,10 @@ TEST(WriteRoundTrip, EveryModeReadsBackAsTheDocument) {
     for (auto [width, height] : {std::pair{131, 70}, std::pair{64, 64}, std::pair{1, 1}, std::pair{65, 129}}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(width) + "x" + std::to_string(height));
       Image document = documentOf(c.mode, width, height, c.channels);
-      writetest::TempFile file(std::string(c.name) + ".iff");
-      aiffhost::WriteOutcome saved = aiffhost::writeFile(FilterMain, document, file.fd, {});
+      writetest::TempFile file({}, std::string("-") + c.name + ".iff");
+      aiffhost::WriteOutcome saved = aiffhost::writeFile(FilterMain, document, file.fd(), {});
       ASSERT_EQ(saved.result, 0);
-      aiffhost::Outcome read = aiffhost::readPath(FilterMain, file.path, {});
+      aiffhost::Outcome read = aiffhost::readPath(FilterMain, file.path(), {});
       ASSERT_EQ(read.result, 0) << read.hostError;
       EXPECT_EQ(read.unsetSamples, 0u);
       EXPECT_EQ(read.ledger.buffersHeld, 0u);

@@ -64,7 +64,7 @@ struct WriteSession {
 
   explicit WriteSession(const aiffhost::Image& image) {
     host.image = image;
-    host.setFileRef(file.fd);
+    host.setFileRef(file.fd());
   }
 
   int16_t prepare() {
@@ -89,12 +89,12 @@ struct WriteSession {
   }
 
   // Puts another open file behind the host's descriptor number.
-  void swapDescriptor(int other) { ASSERT_GE(dup2(other, file.fd), 0); }
+  void swapDescriptor(int other) { ASSERT_GE(dup2(other, file.fd()), 0); }
 
   PluginGlobals& globals() {
     return *static_cast<PluginGlobals*>(*reinterpret_cast<HostHandle>(host.dataSlot()));
   }
-  Bytes bytes() const { return readFileBytes(file.path); }
+  Bytes bytes() const { return readFileBytes(file.path()); }
   WrittenFile parsed() const { return parseWrittenFile(bytes()); }
 };
 

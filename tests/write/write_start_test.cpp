@@ -77,12 +77,12 @@ TEST(WriteStart, ReversesTheChannelMapOfColourDocuments) {
 TEST(WriteStart, FullSaveReportsTheEstimates) {
   writetest::TempFile file;
   Image image = writetest::solidImage(kModeRgb, 100, 2, {1, 2, 3});
-  aiffhost::WriteOutcome out = aiffhost::writeFile(FilterMain, image, file.fd, {});
+  aiffhost::WriteOutcome out = aiffhost::writeFile(FilterMain, image, file.fd(), {});
   EXPECT_EQ(out.result, 0);
   EXPECT_EQ(out.estimateLow, 144);
   EXPECT_EQ(out.estimateHigh, 768);
   EXPECT_TRUE(out.ledger.clean());
-  EXPECT_EQ(writetest::parseWrittenFile(writetest::readFileBytes(file.path)).error, "");
+  EXPECT_EQ(writetest::parseWrittenFile(writetest::readFileBytes(file.path())).error, "");
 }
 
 }  // namespace

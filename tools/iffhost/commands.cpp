@@ -35,12 +35,6 @@ bool load(const Arguments& args, aiffhost::LoadedPlugin& plugin) {
   return false;
 }
 
-// Unloads the plug-in when a command ends.
-struct PluginScope {
-  aiffhost::LoadedPlugin plugin;
-  ~PluginScope() { aiffhost::unloadPlugin(plugin); }
-};
-
 int failed(const Failure& failure) {
   printFailure(failure);
   return failure.status;
@@ -89,17 +83,17 @@ int runBatchOf(const Arguments& args, bool toPicture) {
     std::fprintf(stderr, "iffhost: %s; nothing was written\n", error.c_str());
     return kUsage;
   }
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
   std::error_code made;
   std::filesystem::create_directories(args.outDir, made);
   if (made) return failed({args.outDir, "cannot make the folder: " + made.message(), -36});
   const size_t failures = runBatch(args.operands.size(), batchWorkers(args.jobs, args.operands.size()), [&](size_t i) {
     Failure failure;
     std::vector<std::string> warnings;
-    const bool ok = toPicture ? readToPicture(scope.plugin, args, args.operands[i], outputs[i], format, false,
+    const bool ok = toPicture ? readToPicture(plugin, args, args.operands[i], outputs[i], format, false,
                                               failure, warnings)
-                              : writeToIff(scope.plugin, args, args.operands[i], outputs[i], false, failure, warnings);
+                              : writeToIff(plugin, args, args.operands[i], outputs[i], false, failure, warnings);
     if (ok)
       printWarnings(args.operands[i], warnings);
     else
@@ -167,12 +161,12 @@ int runVersion(const Arguments& args) {
 }
 
 int runInfo(const Arguments& args) {
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
   const bool headed = args.operands.size() > 1;
   bool allOk = true, described = false;
   for (const std::string& file : args.operands) {
-    const bool ok = describe(scope.plugin, file, headed, described);
+    const bool ok = describe(plugin, file, headed, described);
     described |= ok;
     allOk &= ok;
   }
@@ -186,10 +180,10 @@ int runRead(const Arguments& args) {
   ImageFormat format;
   Failure failure;
   if (!pictureFormatFor(args, out, format, failure) || !checkNotInput(in, out, failure)) return failed(failure);
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
   std::vector<std::string> warnings;
-  if (!readToPicture(scope.plugin, args, in, out, format, !args.quiet, failure, warnings)) return failed(failure);
+  if (!readToPicture(plugin, args, in, out, format, !args.quiet, failure, warnings)) return failed(failure);
   printWarnings(in, warnings);
   return 0;
 }
@@ -201,10 +195,10 @@ int runWrite(const Arguments& args) {
   const std::string& out = args.operands[1];
   Failure failure;
   if (!checkNotInput(in, out, failure)) return failed(failure);
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
   std::vector<std::string> warnings;
-  if (!writeToIff(scope.plugin, args, in, out, !args.quiet, failure, warnings)) return failed(failure);
+  if (!writeToIff(plugin, args, in, out, !args.quiet, failure, warnings)) return failed(failure);
   printWarnings(out, warnings);
   return 0;
 }
@@ -216,9 +210,9 @@ int runEstimate(const Arguments& args) {
   aiffhost::Image document;
   if (!input.open(in, error) || !loadImage(input.path(), args.maxImageBytes, document, error))
     return failed({in, error.words, error.code});
-  PluginScope scope;
-  if (!load(args, scope.plugin)) return kFailure;
-  const aiffhost::WriteOutcome out = aiffhost::estimateOnly(scope.plugin.entry, document, aiffhost::WriteOptions{});
+  aiffhost::LoadedPlugin plugin;
+  if (!load(args, plugin)) return kFailure;
+  const aiffhost::WriteOutcome out = aiffhost::estimateOnly(plugin.entry, document, aiffhost::WriteOptions{});
   if (out.result != 0) return failed({in, wordsOf(out), out.result});
   std::printf("low: %d\nhigh: %d\n", out.estimateLow, out.estimateHigh);
   return 0;

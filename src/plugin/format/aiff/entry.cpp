@@ -26,6 +26,7 @@
 #include "read/read_setup.h"
 #include "read/tiled_reader.h"
 #include "write/tile_writer.h"
+#include "write/file_frame.h"
 #include "write/write_setup.h"
 
 namespace {
@@ -126,11 +127,7 @@ void dispatchSelector(int16_t selector, FormatParams* params, PluginGlobals* glo
 
 void releaseAll(PluginGlobals* globals) {
   FormatParams* params = globals->params;
-  releaseHostBuffer(params->bufferSuite, &globals->pixelRowsBuf);
-  releaseHostBuffer(params->bufferSuite, &globals->planeRowsBuf);
-  releaseHostBuffer(params->bufferSuite, &globals->packedRowsBuf);
-  releaseHostBuffer(params->bufferSuite, &globals->hamRowBuf);
-  releaseHostBuffer(params->bufferSuite, &globals->linePaletteBuf);
+  releaseRowBuffers(globals);
   disposeHandle(params->handleSuite, params->persistentInfo);
   params->persistentInfo = nullptr;
 }

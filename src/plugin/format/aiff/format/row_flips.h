@@ -3,17 +3,16 @@
 #ifndef AIFF_FORMAT_ROW_FLIPS_H
 #define AIFF_FORMAT_ROW_FLIPS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
-#include "../shell/globals.h"
+// Reverses the `rows` rows of rowBytes bytes at block, in place. Fewer than
+// two rows, or rows of no bytes, move nothing.
+void flipTileRows(uint8_t* block, int32_t rows, size_t rowBytes);
 
-// Reverses the rows (areaBottom - areaTop of them, rowStride bytes each) of
-// block. The rows are swapped in place; scratch (room for one row) is left
-// as it is.
-void flipTileRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch);
-
-// The same for each of `groups` planes, plane g at block + g * channelStride.
-void flipChannelRows(PluginGlobals* globals, uint8_t* block, uint8_t* scratch,
-                     int32_t groups);
+// The same for each of `planes` planes, plane g at block + g * planeStride;
+// planes < 1 moves nothing.
+void flipChannelRows(uint8_t* block, int32_t rows, size_t rowBytes, int32_t planes,
+                     size_t planeStride);
 
 #endif  // AIFF_FORMAT_ROW_FLIPS_H

@@ -103,7 +103,9 @@ void decodeCodedTile(PluginGlobals* globals, TiledReadState* state, const TileCh
   unpackTileRuns(globals, pixels, data, tile->dataLength, static_cast<int32_t>(tile->rawSize));
   if (globals->result != 0) return;
   if (sampleBytes == 1) {
-    flipChannelRows(globals, pixels, data, channels);
+    const size_t width = static_cast<size_t>(tile->width);
+    flipChannelRows(pixels, static_cast<int32_t>(tile->height), width, channels,
+                    width * static_cast<size_t>(tile->height));
     return;
   }
   uint16_t* joined = reinterpret_cast<uint16_t*>(data);

@@ -102,7 +102,8 @@ void takeDepthTile(PluginGlobals* globals, TiledReadState* state, const TileChun
   }
   describeDepthLayout(globals, tile);
   scaleDepths(globals, state, pixels, numbers, count);
-  flipChannelRows(globals, pixels, numbers, 1);
+  flipTileRows(pixels, static_cast<int32_t>(tile->height),
+               static_cast<size_t>(tileSampleBytes(globals) * tile->width));
   globals->result = globals->params->exchangePixels();
 }
 

@@ -341,34 +341,33 @@ void finalCheck(PluginGlobals* globals, const HeaderInfo* header, const ScanMark
   if (header->paletteOffset == 0 && needsPalette) globals->result = errCannotRead;
 }
 
-enum LoopStep { keepReading, reachedData };
-
-LoopStep readDataChunkStart(PluginGlobals* globals, HeaderInfo* header, int16_t code,
-                            const ScanMarks* marks) {
+// Notes where the data chunk starts (its length, and for a tile group its
+// "TBMP" type checked); a data chunk of the other form sets errCannotRead.
+void readDataChunkStart(PluginGlobals* globals, HeaderInfo* header, int16_t code,
+                        const ScanMarks* marks) {
   if (code == chunkBody) {
     if (globals->isTiled) {
       globals->result = errCannotRead;
-      return reachedData;
+      return;
     }
     header->dataSize = readBE32(globals);
     header->dataOffset = filePosition(globals);
-    return reachedData;
+    return;
   }
   if (!globals->isTiled || !marks->sawTbhd) {
     globals->result = errCannotRead;
-    return reachedData;
+    return;
   }
   if (code == chunkFor4) {
     header->dataSize = readBE32(globals);
     int16_t type = readChunkCode(globals);
-    if (globals->result != 0) return reachedData;
+    if (globals->result != 0) return;
     if (type != chunkTbmp) {
       globals->result = errCannotRead;
-      return reachedData;
+      return;
     }
   }
   header->dataOffset = filePosition(globals);
-  return reachedData;
 }
 
 // Third stage: the chunks of the image form, up to its data chunk, from the

@@ -65,23 +65,26 @@ uint32_t stepPlaneBytes(const PluginGlobals* globals) {
          static_cast<uint32_t>(globals->chunkRows) * globals->planeRowBytes;
 }
 
-// A ByteRun1 step: fetch from bodyOffset, unpack, move bodyOffset on.
+// A ByteRun1 step: fetch from bodyOffset, unpack, move bodyOffset on. A
+// failed seek stops the step with errSeekFailed and rows of zeros.
 void fetchPackedStep(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
+  int32_t expected = static_cast<int32_t>(stepPlaneBytes(globals));
   globals->result = setFilePosition(params->fileRef, kSeekFromStart,
                                     static_cast<int32_t>(globals->bodyOffset));
+  if (globals->result != 0) {
+    memset(globals->planeRowsBuf.address, 0, static_cast<uint32_t>(expected));
+    return;
+  }
   uint32_t wanted = globals->packedRowLimit * static_cast<uint32_t>(globals->planesPerRow) *
                     static_cast<uint32_t>(globals->chunkRows);
-  uint32_t left = header->dataOffset + header->dataSize - globals->bodyOffset;
-  int16_t before = globals->result;
-  globals->result = 0;
-  uint32_t start = before == 0 ? globals->bodyOffset : kPositionUnknown;
-  uint32_t fetched =
-      fetchBodyBytes(globals, globals->packedRowsBuf.address, wanted < left ? wanted : left, start);
+  uint64_t bodyEnd = static_cast<uint64_t>(header->dataOffset) + header->dataSize;
+  uint64_t left = globals->bodyOffset < bodyEnd ? bodyEnd - globals->bodyOffset : 0;
+  uint32_t count = left < wanted ? static_cast<uint32_t>(left) : wanted;
+  uint32_t fetched = fetchBodyBytes(globals, globals->packedRowsBuf.address, count,
+                                    globals->bodyOffset);
   bool fileEnded = globals->result != 0;
-  if (!fileEnded) globals->result = before;
 
-  int32_t expected = static_cast<int32_t>(stepPlaneBytes(globals));
   ByteRun1Outcome outcome =
       unpackByteRun1(globals->planeRowsBuf.address, expected, globals->packedRowsBuf.address,
                      fetched);
@@ -123,6 +126,15 @@ HamKind hamKindOf(const PluginGlobals* globals, const HeaderInfo* header) {
   return globals->hasDisplayMode && header->planeCount == 8 ? hamEight : hamSix;
 }
 
+// One row of planes to pixels, on the widest path the read found.
+void planesToPixels(const PluginGlobals* globals, const uint8_t* source, uint8_t* destination,
+                    int16_t width, int16_t planeCount) {
+  if (globals->wideVectors)
+    planarToChunkyWide_noCpuCheck(source, destination, width, planeCount, globals->planeRowBytes);
+  else
+    planarToChunkyNarrow(source, destination, width, planeCount, globals->planeRowBytes);
+}
+
 void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
   uint32_t rowPlaneBytes = static_cast<uint32_t>(globals->planesPerRow) * globals->planeRowBytes;
@@ -148,14 +160,13 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
     } else if (globals->isHam || linePalette) {
       // Hold-and-modify and per-line palettes are taken for at most 8
       // planes, so the codes are one byte per pixel and fit hamRowBuf.
-      planarToChunky(source, globals->hamRowBuf.address, width, planeCount,
-                     globals->planeRowBytes);
+      planesToPixels(globals, source, globals->hamRowBuf.address, width, planeCount);
       if (globals->isHam)
         expandHamRow(globals->hamRowBuf.address, destination, width, hamKind, params);
       else
         indicesToRgb(globals->hamRowBuf.address, destination, width, params);
     } else {
-      planarToChunky(source, destination, width, planeCount, globals->planeRowBytes);
+      planesToPixels(globals, source, destination, width, planeCount);
     }
     const uint8_t* maskRow = source + static_cast<uint32_t>(planeCount) * globals->planeRowBytes;
     if (globals->maskUse == maskAlpha)

@@ -9,11 +9,9 @@
 // and pixels across; its transpose is byte k of the pixels 8j .. 8j + 7.
 //
 // The 128-bit path holds 16 bytes of each plane in a register, so one
-// transpose of eight registers (three rounds of swapping blocks of 4, 2 and
-// 1 bits between register pairs) serves 128 pixels. The transposed registers
-// hold pixel 8j + i of register i in lane j; byte unpacking puts the pixels
-// in order, and pixels of 2 to 4 bytes are the ordered byte k registers
-// interleaved. A last part of fewer than 128 pixels goes through the same
+// transpose of eight registers (planar_transpose.h, shared with the 256-bit
+// path) serves 128 pixels; pixels of 2 to 4 bytes are the ordered byte k
+// registers interleaved. A last part of fewer than 128 pixels goes through the same
 // code from a copy on the stack. Where the processor has AVX2, the 256-bit
 // path does the same for 256 pixels at a time, 128 in each half of its
 // registers, and leaves the rest of the row to the 128-bit path.
@@ -25,13 +23,10 @@
 #include <emmintrin.h>
 #endif
 
-// Machines with AVX2 take 256 pixels at a time; the build does not assume
-// it, the code asks the processor.
-#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define AIFF_HAVE_AVX2_PATH 1
-#include <immintrin.h>
-#define AIFF_AVX2 __attribute__((target("avx2")))
-#endif
+// Machines with AVX2 take 256 pixels at a time (planar_to_chunky_avx2.cpp,
+// the one file built for AVX2, where the build defines AIFF_HAVE_AVX2_PATH);
+// the build does not assume the processor has it, the read asks.
+#include "planar_transpose.h"
 
 namespace {
 
@@ -80,74 +75,25 @@ void gatherPixelByte(const uint8_t* source, uint8_t* destination, int32_t width,
 
 #if defined(__SSE2__)
 
-constexpr int32_t kBlockPixels = 128;  // 16 bytes of each plane
-constexpr int32_t kBlockPlaneBytes = kBlockPixels / 8;
-
-// Swaps the bits that the transpose round of block size D exchanges
-// between register r (low) and register r + D (high): bit c + D of low with
-// bit c of high, for every c whose bit D is clear (the mask). The 16-bit
-// shifts carry bits across lanes only where the mask drops them.
-template <int D>
-inline void swapBitBlocks(__m128i& low, __m128i& high, __m128i mask) {
-  __m128i t = _mm_and_si128(_mm_xor_si128(_mm_srli_epi16(low, D), high), mask);
-  high = _mm_xor_si128(high, t);
-  low = _mm_xor_si128(low, _mm_slli_epi16(t, D));
-}
-
-// Eight registers of 16 plane bytes (register r = plane r) to eight
-// registers of 16 ordered pixels (register m = pixels 16m .. 16m + 15),
-// each pixel the byte those planes make.
-inline void transposeEightPlanes(__m128i r[8], __m128i pixels[8]) {
-  const __m128i m4 = _mm_set1_epi8(0x0F), m2 = _mm_set1_epi8(0x33), m1 = _mm_set1_epi8(0x55);
-  swapBitBlocks<4>(r[0], r[4], m4);
-  swapBitBlocks<4>(r[1], r[5], m4);
-  swapBitBlocks<4>(r[2], r[6], m4);
-  swapBitBlocks<4>(r[3], r[7], m4);
-  swapBitBlocks<2>(r[0], r[2], m2);
-  swapBitBlocks<2>(r[1], r[3], m2);
-  swapBitBlocks<2>(r[4], r[6], m2);
-  swapBitBlocks<2>(r[5], r[7], m2);
-  swapBitBlocks<1>(r[0], r[1], m1);
-  swapBitBlocks<1>(r[2], r[3], m1);
-  swapBitBlocks<1>(r[4], r[5], m1);
-  swapBitBlocks<1>(r[6], r[7], m1);
-  // Register 7 - i now holds pixel 8j + i in lane j.
-  __m128i a0 = _mm_unpacklo_epi8(r[7], r[6]), a1 = _mm_unpackhi_epi8(r[7], r[6]);
-  __m128i b0 = _mm_unpacklo_epi8(r[5], r[4]), b1 = _mm_unpackhi_epi8(r[5], r[4]);
-  __m128i c0 = _mm_unpacklo_epi8(r[3], r[2]), c1 = _mm_unpackhi_epi8(r[3], r[2]);
-  __m128i d0 = _mm_unpacklo_epi8(r[1], r[0]), d1 = _mm_unpackhi_epi8(r[1], r[0]);
-  __m128i e0 = _mm_unpacklo_epi16(a0, b0), e1 = _mm_unpackhi_epi16(a0, b0);
-  __m128i e2 = _mm_unpacklo_epi16(a1, b1), e3 = _mm_unpackhi_epi16(a1, b1);
-  __m128i f0 = _mm_unpacklo_epi16(c0, d0), f1 = _mm_unpackhi_epi16(c0, d0);
-  __m128i f2 = _mm_unpacklo_epi16(c1, d1), f3 = _mm_unpackhi_epi16(c1, d1);
-  pixels[0] = _mm_unpacklo_epi32(e0, f0);
-  pixels[1] = _mm_unpackhi_epi32(e0, f0);
-  pixels[2] = _mm_unpacklo_epi32(e1, f1);
-  pixels[3] = _mm_unpackhi_epi32(e1, f1);
-  pixels[4] = _mm_unpacklo_epi32(e2, f2);
-  pixels[5] = _mm_unpackhi_epi32(e2, f2);
-  pixels[6] = _mm_unpacklo_epi32(e3, f3);
-  pixels[7] = _mm_unpackhi_epi32(e3, f3);
-}
-
-inline __m128i load16(const uint8_t* at) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-}
-
-// Byte k of 128 pixels from the planes 8k .. 8k + planes - 1 (planes <= 8;
-// the planes a pixel byte lacks count as zero).
-inline void pixelByteBlock(const uint8_t* firstPlane, size_t planeStride, int32_t planes,
-                           __m128i pixels[8]) {
-  __m128i r[8];
-  if (planes == 8) {
-    for (int32_t p = 0; p < 8; ++p) r[p] = load16(firstPlane + static_cast<size_t>(p) * planeStride);
-  } else {
-    for (int32_t p = 0; p < 8; ++p)
-      r[p] = p < planes ? load16(firstPlane + static_cast<size_t>(p) * planeStride)
-                        : _mm_setzero_si128();
-  }
-  transposeEightPlanes(r, pixels);
-}
+// The 128-bit registers and operations of the shared transpose.
+struct Sse2 {
+  using Reg = __m128i;
+  static Reg load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+  static Reg zero() { return _mm_setzero_si128(); }
+  static Reg splat8(char v) { return _mm_set1_epi8(v); }
+  static Reg andBits(Reg a, Reg b) { return _mm_and_si128(a, b); }
+  static Reg xorBits(Reg a, Reg b) { return _mm_xor_si128(a, b); }
+  template <int D>
+  static Reg shiftRight16(Reg v) { return _mm_srli_epi16(v, D); }
+  template <int D>
+  static Reg shiftLeft16(Reg v) { return _mm_slli_epi16(v, D); }
+  static Reg unpackLo8(Reg a, Reg b) { return _mm_unpacklo_epi8(a, b); }
+  static Reg unpackHi8(Reg a, Reg b) { return _mm_unpackhi_epi8(a, b); }
+  static Reg unpackLo16(Reg a, Reg b) { return _mm_unpacklo_epi16(a, b); }
+  static Reg unpackHi16(Reg a, Reg b) { return _mm_unpackhi_epi16(a, b); }
+  static Reg unpackLo32(Reg a, Reg b) { return _mm_unpacklo_epi32(a, b); }
+  static Reg unpackHi32(Reg a, Reg b) { return _mm_unpackhi_epi32(a, b); }
+};
 
 // Four pixels of (b0 b1 b2 0) to their twelve bytes b0 b1 b2 b0 ...; the
 // register's last four bytes are zero.
@@ -169,11 +115,7 @@ inline void store16(uint8_t* at, __m128i v) { _mm_storeu_si128(reinterpret_cast<
 template <int BytesPerPixel>
 void convertBlock(const uint8_t* planes, size_t planeStride, int32_t planeCount, uint8_t* out) {
   __m128i bytes[static_cast<size_t>(BytesPerPixel)][8];
-  for (int32_t k = 0; k < BytesPerPixel; ++k) {
-    int32_t left = planeCount - 8 * k;
-    pixelByteBlock(planes + static_cast<size_t>(8 * k) * planeStride, planeStride,
-                   left < 8 ? left : 8, bytes[k]);
-  }
+  pixelBytes<Sse2, BytesPerPixel>(planes, planeStride, planeCount, bytes);
   for (int m = 0; m < 8; ++m) {
     if constexpr (BytesPerPixel == 1) {
       store16(out + 16 * m, bytes[0][m]);
@@ -239,167 +181,16 @@ void planarToChunkyByVectors(const uint8_t* source, uint8_t* destination, int32_
 
 #endif  // __SSE2__
 
-#if defined(AIFF_HAVE_AVX2_PATH)
 
-// The same transpose in 256-bit registers: each 128-bit lane works on its
-// own 128 pixels (bytes 0-15 of the planes in the low lane, 16-31 in the
-// high), since the unpacking instructions stay within their lanes.
-constexpr int32_t kWideBlockPixels = 256;
-constexpr int32_t kWideBlockPlaneBytes = kWideBlockPixels / 8;
-
-template <int D>
-AIFF_AVX2 inline void swapBitBlocks256(__m256i& low, __m256i& high, __m256i mask) {
-  __m256i t = _mm256_and_si256(_mm256_xor_si256(_mm256_srli_epi16(low, D), high), mask);
-  high = _mm256_xor_si256(high, t);
-  low = _mm256_xor_si256(low, _mm256_slli_epi16(t, D));
-}
-
-AIFF_AVX2 inline void transposeEightPlanes256(__m256i r[8], __m256i pixels[8]) {
-  const __m256i m4 = _mm256_set1_epi8(0x0F), m2 = _mm256_set1_epi8(0x33), m1 = _mm256_set1_epi8(0x55);
-  swapBitBlocks256<4>(r[0], r[4], m4);
-  swapBitBlocks256<4>(r[1], r[5], m4);
-  swapBitBlocks256<4>(r[2], r[6], m4);
-  swapBitBlocks256<4>(r[3], r[7], m4);
-  swapBitBlocks256<2>(r[0], r[2], m2);
-  swapBitBlocks256<2>(r[1], r[3], m2);
-  swapBitBlocks256<2>(r[4], r[6], m2);
-  swapBitBlocks256<2>(r[5], r[7], m2);
-  swapBitBlocks256<1>(r[0], r[1], m1);
-  swapBitBlocks256<1>(r[2], r[3], m1);
-  swapBitBlocks256<1>(r[4], r[5], m1);
-  swapBitBlocks256<1>(r[6], r[7], m1);
-  __m256i a0 = _mm256_unpacklo_epi8(r[7], r[6]), a1 = _mm256_unpackhi_epi8(r[7], r[6]);
-  __m256i b0 = _mm256_unpacklo_epi8(r[5], r[4]), b1 = _mm256_unpackhi_epi8(r[5], r[4]);
-  __m256i c0 = _mm256_unpacklo_epi8(r[3], r[2]), c1 = _mm256_unpackhi_epi8(r[3], r[2]);
-  __m256i d0 = _mm256_unpacklo_epi8(r[1], r[0]), d1 = _mm256_unpackhi_epi8(r[1], r[0]);
-  __m256i e0 = _mm256_unpacklo_epi16(a0, b0), e1 = _mm256_unpackhi_epi16(a0, b0);
-  __m256i e2 = _mm256_unpacklo_epi16(a1, b1), e3 = _mm256_unpackhi_epi16(a1, b1);
-  __m256i f0 = _mm256_unpacklo_epi16(c0, d0), f1 = _mm256_unpackhi_epi16(c0, d0);
-  __m256i f2 = _mm256_unpacklo_epi16(c1, d1), f3 = _mm256_unpackhi_epi16(c1, d1);
-  pixels[0] = _mm256_unpacklo_epi32(e0, f0);
-  pixels[1] = _mm256_unpackhi_epi32(e0, f0);
-  pixels[2] = _mm256_unpacklo_epi32(e1, f1);
-  pixels[3] = _mm256_unpackhi_epi32(e1, f1);
-  pixels[4] = _mm256_unpacklo_epi32(e2, f2);
-  pixels[5] = _mm256_unpackhi_epi32(e2, f2);
-  pixels[6] = _mm256_unpacklo_epi32(e3, f3);
-  pixels[7] = _mm256_unpackhi_epi32(e3, f3);
-}
-
-AIFF_AVX2 inline void pixelByteBlock256(const uint8_t* firstPlane, size_t planeStride, int32_t planes,
-                                        __m256i pixels[8]) {
-  __m256i r[8];
-  for (int32_t p = 0; p < 8; ++p)
-    r[p] = p < planes ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                            firstPlane + static_cast<size_t>(p) * planeStride))
-                      : _mm256_setzero_si256();
-  transposeEightPlanes256(r, pixels);
-}
-
-// Stores the low lane at `low` and the high lane at `high`.
-AIFF_AVX2 inline void storeLanes(uint8_t* low, uint8_t* high, __m256i v) {
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(low), _mm256_castsi256_si128(v));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(high), _mm256_extracti128_si256(v, 1));
-}
-
-// Byte selectors that interleave 16 pixels' bytes 0, 1 and 2 into the 48
-// bytes b0 b1 b2 b0 ...: output piece q (16 bytes) takes, from byte
-// register k, pixel (16q + i) / 3 where (16q + i) mod 3 = k, and zero
-// (0x80) elsewhere.
-struct ThreeByteSelectors {
-  int8_t from[3][3][16];  // [piece q][byte register k][i]
-};
-
-constexpr ThreeByteSelectors makeThreeByteSelectors() {
-  ThreeByteSelectors t = {};
-  for (int q = 0; q < 3; ++q)
-    for (int k = 0; k < 3; ++k)
-      for (int i = 0; i < 16; ++i) {
-        int j = 16 * q + i;
-        t.from[q][k][i] = static_cast<int8_t>(j % 3 == k ? j / 3 : -128);
-      }
-  return t;
-}
-
-constexpr ThreeByteSelectors kThreeByteSelectors = makeThreeByteSelectors();
-
-AIFF_AVX2 inline __m256i selector256(const int8_t (&bytes)[16]) {
-  __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  return _mm256_broadcastsi128_si256(s);
-}
-
-// The 256 pixels of one wide block: the low lanes make pixels 0-127, the
-// high lanes 128-255. Writes exactly 256 x BytesPerPixel bytes.
-template <int BytesPerPixel>
-AIFF_AVX2 void convertWideBlock(const uint8_t* planes, size_t planeStride, int32_t planeCount, uint8_t* out) {
-  __m256i bytes[static_cast<size_t>(BytesPerPixel)][8];
-  for (int32_t k = 0; k < BytesPerPixel; ++k) {
-    int32_t left = planeCount - 8 * k;
-    pixelByteBlock256(planes + static_cast<size_t>(8 * k) * planeStride, planeStride, left < 8 ? left : 8,
-                      bytes[k]);
-  }
-  constexpr size_t kHalf = static_cast<size_t>(kBlockPixels * BytesPerPixel);  // bytes of 128 pixels
-  uint8_t* high = out + kHalf;
-  if constexpr (BytesPerPixel == 3) {
-    __m256i select[3][3];
-    for (int q = 0; q < 3; ++q)
-      for (int k = 0; k < 3; ++k) select[q][k] = selector256(kThreeByteSelectors.from[q][k]);
-    for (int m = 0; m < 8; ++m)
-      for (int q = 0; q < 3; ++q) {
-        __m256i piece = _mm256_or_si256(
-            _mm256_or_si256(_mm256_shuffle_epi8(bytes[0][m], select[q][0]),
-                            _mm256_shuffle_epi8(bytes[1][m], select[q][1])),
-            _mm256_shuffle_epi8(bytes[2][m], select[q][2]));
-        storeLanes(out + 48 * m + 16 * q, high + 48 * m + 16 * q, piece);
-      }
-    return;
-  }
-  for (int m = 0; m < 8; ++m) {
-    if constexpr (BytesPerPixel == 1) {
-      storeLanes(out + 16 * m, high + 16 * m, bytes[0][m]);
-    } else if constexpr (BytesPerPixel == 2) {
-      storeLanes(out + 32 * m, high + 32 * m, _mm256_unpacklo_epi8(bytes[0][m], bytes[1][m]));
-      storeLanes(out + 32 * m + 16, high + 32 * m + 16, _mm256_unpackhi_epi8(bytes[0][m], bytes[1][m]));
-    } else {
-      __m256i ab0 = _mm256_unpacklo_epi8(bytes[0][m], bytes[1][m]);
-      __m256i ab1 = _mm256_unpackhi_epi8(bytes[0][m], bytes[1][m]);
-      __m256i cd0 = _mm256_unpacklo_epi8(bytes[2][m], bytes[3][m]);
-      __m256i cd1 = _mm256_unpackhi_epi8(bytes[2][m], bytes[3][m]);
-      storeLanes(out + 64 * m, high + 64 * m, _mm256_unpacklo_epi16(ab0, cd0));
-      storeLanes(out + 64 * m + 16, high + 64 * m + 16, _mm256_unpackhi_epi16(ab0, cd0));
-      storeLanes(out + 64 * m + 32, high + 64 * m + 32, _mm256_unpacklo_epi16(ab1, cd1));
-      storeLanes(out + 64 * m + 48, high + 64 * m + 48, _mm256_unpackhi_epi16(ab1, cd1));
-    }
-  }
-}
-
-// Whole wide blocks; returns how many pixels they covered.
-template <int BytesPerPixel>
-AIFF_AVX2 int32_t wideBlocks(const uint8_t* source, uint8_t* destination, int32_t width, int32_t planeCount,
-                             uint32_t planeRowBytes) {
-  const int32_t blocks = width / kWideBlockPixels;
-  const size_t blockBytes = static_cast<size_t>(kWideBlockPixels * BytesPerPixel);
-  for (int32_t b = 0; b < blocks; ++b)
-    convertWideBlock<BytesPerPixel>(source + static_cast<size_t>(b) * kWideBlockPlaneBytes, planeRowBytes,
-                                    planeCount, destination + static_cast<size_t>(b) * blockBytes);
-  return blocks * kWideBlockPixels;
-}
-
-bool hasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-#endif  // AIFF_HAVE_AVX2_PATH
-
-// The 128-bit path for a whole row; with `wide`, 256-bit blocks first
-// where the processor has them.
+// The 128-bit path for a whole row; with `wide`, 256-bit blocks first.
 template <int BytesPerPixel>
 void planarToChunkyOfSize(const uint8_t* source, uint8_t* destination, int32_t width, int32_t planeCount,
                           uint32_t planeRowBytes, bool wide) {
   int32_t done = 0;
 #if defined(AIFF_HAVE_AVX2_PATH)
-  if (wide && hasAvx2()) done = wideBlocks<BytesPerPixel>(source, destination, width, planeCount, planeRowBytes);
+  if (wide)
+    done = planarToChunkyWideBlocks_noCpuCheck(BytesPerPixel, source, destination, width, planeCount,
+                                               planeRowBytes);
 #else
   (void)wide;
 #endif
@@ -409,6 +200,15 @@ void planarToChunkyOfSize(const uint8_t* source, uint8_t* destination, int32_t w
 }
 
 }  // namespace
+
+bool hasWideVectors() {
+#if defined(AIFF_HAVE_AVX2_PATH)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 void planarToChunkyByTable(const uint8_t* source, uint8_t* destination, int16_t width,
                            int16_t planeCount, uint32_t planeRowBytes) {
@@ -441,8 +241,8 @@ void planarToChunkyBy(const uint8_t* source, uint8_t* destination, int16_t width
 
 }  // namespace
 
-void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width,
-                    int16_t planeCount, uint32_t planeRowBytes) {
+void planarToChunkyWide_noCpuCheck(const uint8_t* source, uint8_t* destination, int16_t width,
+                                   int16_t planeCount, uint32_t planeRowBytes) {
   planarToChunkyBy(source, destination, width, planeCount, planeRowBytes, true);
 }
 

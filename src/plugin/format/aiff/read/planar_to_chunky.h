@@ -9,14 +9,19 @@
 // 8k + p, the leftmost pixel from the top bit of a plane's first byte.
 // Writes exactly width x bytesPerPixel bytes and reads no plane byte past
 // (width + 7) / 8 of any plane row; writes nothing when width or planeCount
-// <= 0. Uses the widest vector path the machine has.
-void planarToChunky(const uint8_t* source, uint8_t* destination, int16_t width,
-                    int16_t planeCount, uint32_t planeRowBytes);
-
-// The same without the 256-bit path: 128-bit vectors where the build has
-// them (every x86-64 machine), else the table.
+// <= 0. 128-bit vectors where the build has them (every x86-64 machine),
+// else the table.
 void planarToChunkyNarrow(const uint8_t* source, uint8_t* destination, int16_t width,
                           int16_t planeCount, uint32_t planeRowBytes);
+
+// True when the processor runs the 256-bit path. Asking costs more than a
+// short row: a read asks once and keeps the answer.
+bool hasWideVectors();
+
+// The same as planarToChunkyNarrow with 256-bit blocks first. The processor
+// is not asked: call it only where hasWideVectors() said true.
+void planarToChunkyWide_noCpuCheck(const uint8_t* source, uint8_t* destination, int16_t width,
+                                   int16_t planeCount, uint32_t planeRowBytes);
 
 // The same through a table of eight pixels per plane byte, in portable C++:
 // what planarToChunky runs on machines without the vector path, and for

@@ -42,6 +42,7 @@
 #include "mask_plane.h"
 #include "palette.h"
 #include "palette_remap.h"
+#include "planar_to_chunky.h"
 
 namespace {
 
@@ -54,13 +55,15 @@ constexpr uint32_t kLargestSide = 32767;
 bool isPaletteOnly(const HeaderInfo* header) { return header->planeCount <= 8; }
 
 // The file's colour map into `table` and the host's palette. Returns the
-// colour count, 0 when the picture has no map or the map could not be read.
+// colour count, 0 when the picture has no map or the map could not be read:
+// a failed seek leaves its own code, a map that does not read errCannotRead.
 uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header, uint8_t* table) {
   // A DEEP picture's table position is its delta table's.
   if (header->paletteOffset == 0 || header->formKind == formDeep) return 0;
   FormatParams* params = globals->params;
   globals->result = setFilePosition(params->fileRef, kSeekFromStart,
                                     static_cast<int32_t>(header->paletteOffset));
+  if (globals->result != 0) return 0;
   uint16_t count = readPalette(globals, table);
   if (count == 0) globals->result = errCannotRead;
   if (globals->result != 0 || !isPaletteOnly(header)) return count;
@@ -285,15 +288,6 @@ void takeRowBuffers(PluginGlobals* globals, const HeaderInfo* header) {
   params->pixelData = bitmap ? globals->planeRowsBuf.address : globals->pixelRowsBuf.address;
 }
 
-void releaseRowBuffers(PluginGlobals* globals) {
-  const BufferSuite* suite = globals->params->bufferSuite;
-  releaseHostBuffer(suite, &globals->pixelRowsBuf);
-  releaseHostBuffer(suite, &globals->planeRowsBuf);
-  releaseHostBuffer(suite, &globals->packedRowsBuf);
-  releaseHostBuffer(suite, &globals->hamRowBuf);
-  releaseHostBuffer(suite, &globals->linePaletteBuf);
-}
-
 }  // namespace
 
 bool claimAlphaChannel(FormatParams* params) {
@@ -310,6 +304,7 @@ void startRead(PluginGlobals* globals) {
   if (scanHeader(globals) != 0) return;
   HeaderInfo* header = headerInfoOf(globals);
 
+  globals->wideVectors = hasWideVectors() ? 1 : 0;
   uint8_t table[kColorTableBytes];
   uint16_t colorCount = loadPalette(globals, header, table);
   globals->planesPerRow =

@@ -14,10 +14,6 @@ bool readFully(int32_t fileRef, void* buffer, uint32_t count) {
   return readAheadRead(fileRef, buffer, count) == count;
 }
 
-void readSticky(PluginGlobals* globals, uint8_t* bytes, uint32_t count) {
-  if (!readFully(globals->params->fileRef, bytes, count)) globals->result = errReadFailed;
-}
-
 void writeSticky(PluginGlobals* globals, const uint8_t* bytes, uint32_t count) {
   endReadAhead(globals->params->fileRef);
   int32_t put = osWrite(globals->params->fileRef, bytes, count);
@@ -26,27 +22,27 @@ void writeSticky(PluginGlobals* globals, const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
+void readBytes(PluginGlobals* globals, void* buffer, uint32_t count) {
+  if (!readFully(globals->params->fileRef, buffer, count)) globals->result = errReadFailed;
+}
+
 uint8_t readByte(PluginGlobals* globals) {
   uint8_t b[1] = {0};
-  readSticky(globals, b, 1);
+  readBytes(globals, b, 1);
   return b[0];
 }
 
 uint16_t readBE16(PluginGlobals* globals) {
   uint8_t b[2] = {0, 0};
-  readSticky(globals, b, 2);
+  readBytes(globals, b, 2);
   return static_cast<uint16_t>((b[0] << 8) | b[1]);
 }
 
 uint32_t readBE32(PluginGlobals* globals) {
   uint8_t b[4] = {0, 0, 0, 0};
-  readSticky(globals, b, 4);
+  readBytes(globals, b, 4);
   return (static_cast<uint32_t>(b[0]) << 24) | (static_cast<uint32_t>(b[1]) << 16) |
          (static_cast<uint32_t>(b[2]) << 8) | b[3];
-}
-
-void readBytes(PluginGlobals* globals, void* buffer, uint32_t count) {
-  if (!readFully(globals->params->fileRef, buffer, count)) globals->result = errReadFailed;
 }
 
 void writeByte(PluginGlobals* globals, uint8_t value) {

@@ -56,6 +56,15 @@ void releaseHostBuffer(const BufferSuite* table, HostBuffer* buffer) {
   buffer->address = nullptr;
 }
 
+void releaseRowBuffers(PluginGlobals* globals) {
+  const BufferSuite* suite = globals->params->bufferSuite;
+  releaseHostBuffer(suite, &globals->pixelRowsBuf);
+  releaseHostBuffer(suite, &globals->planeRowsBuf);
+  releaseHostBuffer(suite, &globals->packedRowsBuf);
+  releaseHostBuffer(suite, &globals->hamRowBuf);
+  releaseHostBuffer(suite, &globals->linePaletteBuf);
+}
+
 HostHandle newHandle(const HandleSuite* table, int32_t size) {
   if (table == nullptr || table->newHandle == nullptr) return newOwnHandle(size);
   return table->newHandle(size);

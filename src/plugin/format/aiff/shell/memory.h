@@ -26,6 +26,10 @@ void freeBuffer(const BufferSuite* table, BufferId id);
 // Frees a held buffer (id not 0) and clears both of its fields.
 void releaseHostBuffer(const BufferSuite* table, HostBuffer* buffer);
 
+// Releases the row buffers of the state record, in a fixed order: pixel
+// rows, plane rows, packed rows, hold-and-modify row, per-line palette.
+void releaseRowBuffers(PluginGlobals* globals);
+
 // A handle of `size` bytes from the host's table, or one of our own when the
 // table or its entry is missing. Null on failure.
 HostHandle newHandle(const HandleSuite* table, int32_t size);

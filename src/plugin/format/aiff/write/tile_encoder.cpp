@@ -121,8 +121,3 @@ uint32_t packTileRunsWithin(const uint8_t* plane, uint32_t count, uint8_t* out, 
     walk.out = emitLiteral(walk.out, bound, plane + walk.pending, count - walk.pending);
   return static_cast<uint32_t>(walk.out - bound.start);
 }
-
-uint32_t packTileRuns(const uint8_t* plane, uint32_t count, uint8_t* out) {
-  // No code reaches this limit (2 * count at most), so none is given up.
-  return packTileRunsWithin(plane, count, out, 0xFFFFFFFFu);
-}

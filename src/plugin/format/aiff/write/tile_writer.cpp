@@ -78,7 +78,7 @@ struct Tile {
 
 struct TileBuffers {
   HostBuffer samples;  // pixelData: the host's tile, then its planes
-  HostBuffer code;     // the chunk being written; scratch for flips, splits and expansion
+  HostBuffer code;     // the chunk being written; scratch for splits and expansion
 };
 
 uint8_t* chunkDataOf(const TileBuffers& buffers) { return buffers.code.address + kChunkHeaderBytes; }
@@ -137,11 +137,16 @@ void describeArea(FormatParams* params, const Tile& tile) {
   params->areaBottom = static_cast<int16_t>(height - tile.top);
 }
 
-// The host's form of an expanded document: one plane of bytes, or rows of
-// bits in whole bytes.
+// A row of an expanded document in the host's form: bytes, or bits in
+// whole bytes.
+uint32_t hostFormRowBytes(const TileLayout& layout, const Tile& tile) {
+  return layout.mode == kModeBitmap ? (tile.columns + 7) >> 3 : tile.columns;
+}
+
+// The host's form of an expanded document: one plane of rows.
 void describeHostForm(FormatParams* params, const TileLayout& layout, const Tile& tile) {
   describeArea(params, tile);
-  uint32_t rowBytes = layout.mode == kModeBitmap ? (tile.columns + 7) >> 3 : tile.columns;
+  uint32_t rowBytes = hostFormRowBytes(layout, tile);
   params->rowStride = static_cast<int32_t>(rowBytes);
   params->channelStride = static_cast<int32_t>(rowBytes * tile.rows);
   params->sampleStride = 1;
@@ -218,7 +223,7 @@ void fetchTilePlanes(PluginGlobals* globals, const TileLayout& layout, const Til
   if (layout.expanded) {
     describeHostForm(params, layout, tile);
     globals->result = params->exchangePixels();
-    flipTileRows(globals, samples, scratch);
+    flipTileRows(samples, static_cast<int32_t>(tile.rows), hostFormRowBytes(layout, tile));
     expandTile(params, layout, tile, samples, scratch);
     memcpy(samples, scratch, static_cast<size_t>(layout.channels) * tile.pixels);
     return;
@@ -229,7 +234,8 @@ void fetchTilePlanes(PluginGlobals* globals, const TileLayout& layout, const Til
     splitWidePlanes(samples, tile, layout.channels, scratch);
     memcpy(samples, scratch, 2 * static_cast<size_t>(layout.channels) * tile.pixels);
   } else {
-    flipChannelRows(globals, samples, scratch, static_cast<int32_t>(layout.channels));
+    flipChannelRows(samples, static_cast<int32_t>(tile.rows), tile.columns,
+                    static_cast<int32_t>(layout.channels), tile.pixels);
   }
 }
 

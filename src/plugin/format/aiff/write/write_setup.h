@@ -1,6 +1,6 @@
-// The write side apart from the tiles: the analysis of the host's document,
-// the size estimate, the file frame, the description of the first transfer
-// and the final group lengths.
+// The write side apart from the tiles and the frame: the analysis of the
+// host's document, the size estimate and the description of the first
+// transfer.
 #ifndef AIFF_WRITE_WRITE_SETUP_H
 #define AIFF_WRITE_WRITE_SETUP_H
 
@@ -22,14 +22,6 @@ void analyzeDocument(PluginGlobals* globals);
 // estimate when there is no HeaderInfo.
 void estimateWriteSize(PluginGlobals* globals);
 
-// Writes the 64-byte frame from offset 0 with both group lengths 0 and sets
-// HeaderInfo.dataOffset to 60. Returns result: errSeekFailed when the file
-// cannot be positioned (nothing written), else the last failed write's code
-// (a failed write does not stop the later ones). Precondition: HeaderInfo
-// exists and the analysis accepted the document; the host's channelCount is
-// still the document's.
-int16_t writeFileHeader(PluginGlobals* globals);
-
 // selWriteStart: analysis, frame, then the first transfer (rows 0 to
 // chunkRows - 1 in pixelRowsBuf, or planeRowsBuf for a bitmap) and the
 // exchange fields the tile writer relies on (channelCount, sampleBits,
@@ -38,11 +30,5 @@ int16_t writeFileHeader(PluginGlobals* globals);
 // frame failure stops with its code; a buffer failure frees every buffer
 // held and leaves pixelData null.
 void startWrite(PluginGlobals* globals);
-
-// selWriteFinish, before releaseAll: one zero byte when the file length is
-// odd, then the tile group's and the form's lengths. A positioning call that
-// fails is reported (errSeekFailed) and no length is written after it.
-// errBadParameters when there is no HeaderInfo.
-void finishWrite(PluginGlobals* globals);
 
 #endif  // AIFF_WRITE_WRITE_SETUP_H
