@@ -38,6 +38,10 @@ if command -v ppmtoilbm > /dev/null && command -v ppmpat > /dev/null; then
   peer mask -maskfile "$work/mask.pbm" "$work/m.ppm"
   peer mask24 -24force -maskfile "$work/mask.pbm" "$work/m.ppm"
   peer mask_ham6 -ham6 -maskfile "$work/mask.pbm" "$work/m.ppm"
+  peer rgb8 -rgb8 "$work/c.ppm"
+  peer rgbn -rgbn "$work/c.ppm"
+  peer deep12 -deepforce -deepplanes 12 "$work/c.ppm"
+  peer deep48 -deepforce -deepplanes 48 -cmethod none "$work/c.ppm"
 fi
 
 # Tiled images from OpenImageIO (under timeout: it can loop on bad data).
@@ -57,7 +61,8 @@ for f in "$files"/*.iff; do
   n=$(basename "$f" .iff)
   trailer "$f" '\x1f\xff\x00\x00' > "$out/read/$n"
 done
-for f in "$files"/indexed4_packed.iff "$files"/rgba8_coded.iff "$files"/rgb8_depth.iff "$files"/ham6.iff; do
+for f in "$files"/indexed4_packed.iff "$files"/rgba8_coded.iff "$files"/rgb8_depth.iff "$files"/ham6.iff \
+         "$files"/rgb8_records.iff "$files"/deep_runs.iff "$files"/vdat.iff; do
   [ -e "$f" ] || continue
   n=$(basename "$f" .iff)
   trailer "$f" '\x1b\x02\x00\x00' > "$out/read/${n}_no_indexed_alpha2"

@@ -2,7 +2,7 @@
 // directory named on the command line: planar pictures of every colour path
 // and body form, chunky pictures, containers, and tiled images of every
 // sample form, made by the builders the tests use (tests/faults,
-// tests/read, tests/tiled). fuzz/make_seeds.sh turns them into seed corpora.
+// tests/read, tests/tiled), and the variant kinds (read/variant_fixtures.h). fuzz/make_seeds.sh turns them into seed corpora.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -11,6 +11,7 @@
 #include "faults/fault_fixtures.h"
 #include "read/ilbm_fixtures.h"
 #include "read/line_palette_fixtures.h"
+#include "read/variant_fixtures.h"
 #include "support/iff_builder.h"
 #include "tiled/tiled_fixtures.h"
 
@@ -101,5 +102,29 @@ int main(int argc, char** argv) {
   Bytes chunks = testiff::chunk("XTRA", Bytes{1, 2, 3, 4, 5}, 4);
   testiff::putBytes(chunks, tiledtest::allTiles(p, 64, Coding::coded));
   ok &= save(dir, "tiled_other_chunk.iff", tiledtest::tiledFile(tiledtest::headerFor(p), chunks));
+  // The variant kinds, small (the fault sweeps' fixtures of them are larger,
+  // for several steps).
+  {
+    using namespace varianttest;
+    DeepPicture rgba = deepPicture(23, 6, {deepRed, deepGreen, deepBlue, deepAlpha}, 8);
+    DeepPicture wide = deepPicture(9, 4, {deepBlue, deepGreen, deepRed}, 16);
+    DeepPicture deltas = deltaPicture(19, 5, {deepRed, deepGreen, deepBlue});
+    std::vector<uint32_t> indexed = planartest::patternPixels(29, 6, 3);
+    std::vector<uint32_t> columns = columnPixels(40, 9, 4);
+    ok &= save(dir, "rgb8_records.iff", impulseFile(31, 9, false, impulseBody(impulsePixels(31, 9, false), false)));
+    ok &= save(dir, "rgbn_records.iff", impulseFile(31, 9, true, impulseBody(impulsePixels(31, 9, true), true, 5)));
+    ok &= save(dir, "deep_runs.iff", deepFile(rgba, 1, deepRunLength(rgba, 4)));
+    ok &= save(dir, "deep_raw16.iff", deepFile(wide, 0, deepRaw(wide)));
+    ok &= save(dir, "deep_deltas.iff", deepFile(deltas, 5, deepDeltas(deltas)));
+    ok &= save(dir, "acbm.iff", acbmFile(planartest::picture(29, 6, 3), planartest::distinctColours(8),
+                                         acbmBody(indexed, 29, 6, 3)));
+    ok &= save(dir, "vdat.iff", planartest::ilbmFile(planartest::picture(40, 9, 4, 0, 2),
+                                                     planartest::distinctColours(16), vdatBody(columns, 40, 9, 4)));
+    ok &= save(dir, "vdat_odd.iff",
+               planartest::ilbmFile(planartest::picture(40, 9, 4, 0, 2), planartest::distinctColours(16),
+                                    vdatBody(columns, 40, 9, 4, true, false)));
+    ok &= save(dir, "deep_ilbm18.iff", deepIlbmFile(21, 4, 6, true));
+    ok &= save(dir, "deep_ilbm48.iff", deepIlbmFile(11, 3, 16, false));
+  }
   return ok ? 0 : 1;
 }

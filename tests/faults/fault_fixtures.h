@@ -14,6 +14,7 @@
 #include "host.h"
 #include "read/ilbm_fixtures.h"
 #include "read/line_palette_fixtures.h"
+#include "read/variant_fixtures.h"
 #include "support/iff_builder.h"
 #include "tiled/tiled_fixtures.h"
 
@@ -25,6 +26,32 @@ struct ReadFixture {
   std::string name;
   Bytes file;
 };
+
+// One of each variant kind, each of two or more steps: RGB8 and RGBN
+// records, DEEP raw, run-length and delta pixels, ACBM, "VDAT" runs, deep
+// ILBM colour of 8 and 16 bits.
+inline std::vector<ReadFixture> variantReadFixtures() {
+  using namespace varianttest;
+  DeepPicture rgba = deepPicture(200, 90, {deepRed, deepGreen, deepBlue, deepAlpha}, 8);
+  DeepPicture wide = deepPicture(40, 12, {deepBlue, deepGreen, deepRed}, 16);
+  DeepPicture deltas = deltaPicture(200, 90, {deepRed, deepGreen, deepBlue, deepAlpha});
+  std::vector<uint32_t> indexed = planartest::patternPixels(700, 200, 5);
+  std::vector<uint32_t> columns = columnPixels(1000, 150, 4);
+  return {
+      {"RGB8 records, three steps", impulseFile(300, 70, false, impulseBody(impulsePixels(300, 70, false), false))},
+      {"RGBN records, two steps", impulseFile(300, 70, true, impulseBody(impulsePixels(300, 70, true), true))},
+      {"DEEP run-length RGBA, two steps", deepFile(rgba, 1, deepRunLength(rgba, 5))},
+      {"DEEP raw 16-bit", deepFile(wide, 0, deepRaw(wide))},
+      {"DEEP deltas, two steps", deepFile(deltas, 5, deepDeltas(deltas))},
+      {"ACBM, three steps", acbmFile(planartest::picture(700, 200, 5), planartest::distinctColours(32),
+                                     acbmBody(indexed, 700, 200, 5))},
+      {"vertical word runs, three steps",
+       planartest::ilbmFile(planartest::picture(1000, 150, 4, 0, 2), planartest::distinctColours(16),
+                            vdatBody(columns, 1000, 150, 4))},
+      {"deep ILBM 18 planes", deepIlbmFile(300, 40, 6, true)},
+      {"deep ILBM 48 planes, several steps", deepIlbmFile(400, 30, 16, false)},
+  };
+}
 
 struct PlanarKind {
   const char* name;
@@ -111,6 +138,7 @@ inline std::vector<ReadFixture> readFixtures() {
   for (const PlanarKind& k : planar) out.push_back({k.name, planarFile(k)});
   out.push_back({"chunky ByteRun1", chunkyFile(41, 9, true)});
   for (const TiledKind& k : tiled) out.push_back({k.name, tiledFile(k)});
+  for (ReadFixture& f : variantReadFixtures()) out.push_back(f);
   return out;
 }
 

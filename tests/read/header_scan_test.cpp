@@ -102,8 +102,13 @@ Bytes tbmpGroup(const char* type = "TBMP") { return group("FOR4", type, {}, 4); 
 std::vector<ScanCase> scanCases() {
   Bmhd masked;
   masked.masking = 4;
-  Bmhd packedTwo;
-  packedTwo.compression = 2;
+  Bmhd packedThree;
+  packedThree.compression = 3;
+  Bmhd verticalMasked;  // vertical word runs have no mask plane
+  verticalMasked.compression = 2;
+  verticalMasked.masking = 1;
+  Bmhd impulseInIlbm;  // compression 4 belongs to RGB8 and RGBN forms
+  impulseInIlbm.compression = 4;
   Tbhd wide;
   wide.width = 30001;
   Tbhd tall;
@@ -146,13 +151,17 @@ std::vector<ScanCase> scanCases() {
        errCannotRead},
       {"ForFourIlbmNotAccepted", group("FOR4", "ILBM", chunk("BMHD", Bytes(20, 0)), 4), errCannotRead},
       {"ZeroPlanes", smallIlbm(withPlanes(0)), errCannotRead},
-      {"NinePlanes", smallIlbm(withPlanes(9)), errCannotRead},
+      // 3n planes are deep true colour, n bits a channel; other counts above 8 are not.
+      {"TenPlanes", smallIlbm(withPlanes(10)), errCannotRead},
+      {"FiftyOnePlanes", smallIlbm(withPlanes(51)), errCannotRead},
       {"SixteenPlanes", smallIlbm(withPlanes(16)), errCannotRead},
       {"TwentyFivePlanes", smallIlbm(withPlanes(25)), errCannotRead},
       {"TwentyFourPlanesNeedNoCmap",
        group("FORM", "ILBM", concat({testiff::bmhd(withPlanes(24)), chunk("BODY", Bytes(48, 0))})), 0},
       {"MaskingFour", smallIlbm(masked), errCannotRead},
-      {"CompressionTwo", smallIlbm(packedTwo), errCannotRead},
+      {"CompressionThree", smallIlbm(packedThree), errCannotRead},
+      {"VerticalRunsWithMask", smallIlbm(verticalMasked), errCannotRead},
+      {"ImpulseCompressionInIlbm", smallIlbm(impulseInIlbm), errCannotRead},
       {"BmhdLength19", bmhdOfLength(19), errCannotRead},
       {"BmhdLength21", bmhdOfLength(21), errCannotRead},
       // The header ends inside the "BMHD".

@@ -84,7 +84,7 @@ TEST(ChunkyPicture, Refusals) {
       {"MaskPlane", picture(4, 1, 8, 1)},
       {"TwentyFourPlanes", picture(4, 1, 24)},
       {"ThirtyTwoPlanes", picture(4, 1, 32)},
-      {"NinePlanes", picture(4, 1, 9)},
+      {"NinePlanes", picture(4, 1, 9)},  // deep colour is planar only
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

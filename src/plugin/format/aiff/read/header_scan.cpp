@@ -9,6 +9,7 @@
 //                                        of that type in the same "LIST"
 //   "FORM" len "ILBM" { chunks }         planar image form (2-byte alignment)
 //   "FORM" len "PBM " { chunks }         chunky image form: one byte per pixel
+//   "FORM" len "ACBM"|"RGB8"|"RGBN"|"DEEP"  the variant forms (body_variants.h)
 //   "FORM" len "ANIM" { forms }          entered: its frames are image forms
 //   "FORM" len other  { chunks }         skipped whole
 //   "FOR4" len "CIMG" { chunks }         tiled image form (4-byte alignment)
@@ -25,6 +26,7 @@
 //               pageWidth:16 pageHeight:16
 //               planes 1-8, 24 or 32 (a chunky picture: 1-8); masking 0-3,
 //               1 being a mask plane (not in a chunky picture); compression 0-1
+//               (the variants' own values: variant_scan.cpp)
 //   "DEST" 8:   depth:8 pad:8 planePick:16 planeOnOff:16 planeMask:16
 //   "CAMG" 4:   display mode:32 (0x800 hold-and-modify, 0x80 extra half-brite)
 //   "CMAP" n:   colours, read later; only its position is noted
@@ -47,6 +49,7 @@
 
 #include "../shell/file_io.h"
 #include "../format/chunks.h"
+#include "body_variants.h"
 
 namespace {
 
@@ -157,10 +160,7 @@ void readBmhd(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
   uint8_t masking = readByte(globals);
   uint8_t compression = readByte(globals);
   if (globals->result != 0) return;
-  // A chunky picture is indexed and has no room for a mask plane.
-  bool planesKnown = (planes >= 1 && planes <= 8) ||
-                     (!globals->isChunky && (planes == 24 || planes == 32));
-  if (!planesKnown || masking > 3 || compression > 1 || (globals->isChunky && masking == 1)) {
+  if (!bmhdFieldsKnown(globals, header->formKind, planes, masking, compression)) {
     globals->result = errCannotRead;
     return;
   }
@@ -168,8 +168,9 @@ void readBmhd(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks) {
   header->masking = masking;
   header->compression = compression;
   // The record may come from an earlier operation (an option pass keeps it):
-  // planar samples are never wide, whatever it held.
-  header->wideSamples = 0;
+  // planar samples are wide only in a deep picture of more than 8 bits a
+  // channel, whatever it held.
+  header->wideSamples = isDeepIlbmPlaneCount(planes) && planes > 24 ? 1 : 0;
   uint8_t pad = readByte(globals);
   uint8_t transparentHigh = readByte(globals);
   uint8_t transparentLow = readByte(globals);
@@ -335,8 +336,8 @@ void finalCheck(PluginGlobals* globals, const HeaderInfo* header, const ScanMark
     globals->result = errCannotRead;
     return;
   }
-  bool needsPalette =
-      header->planeCount != 24 && header->planeCount != 32 && header->wideSamples == 0;
+  bool needsPalette = header->planeCount != 24 && header->planeCount != 32 &&
+                      header->wideSamples == 0 && (globals->isTiled || header->planeCount <= 8);
   if (header->paletteOffset == 0 && needsPalette) globals->result = errCannotRead;
 }
 
@@ -380,15 +381,32 @@ void readImageForm(PluginGlobals* globals, HeaderInfo* header, ScanMarks marks) 
       case chunkBody:
       case chunkFor4:
       case chunkTbmp:
+        if (header->formKind == formDeep) {  // its pixels are in its "DBOD"
+          skipChunk(globals);
+          break;
+        }
         readDataChunkStart(globals, header, code, &marks);
         if (globals->result == 0) finalCheck(globals, header, &marks);
         return;
       case chunkBmhd: readBmhd(globals, header, &marks); break;
       case chunkTbhd: readTbhd(globals, header, &marks); break;
-      case chunkCmap: noteCmap(globals, header); break;
+      case chunkCmap:
+        // A DEEP picture has no palette; its table position is its "TVDC"'s.
+        if (header->formKind == formDeep) skipChunk(globals);
+        else noteCmap(globals, header);
+        break;
       case chunkDest: readDest(globals, header); break;
       default:
-        if (!readPlanarChunk(globals, identifier)) skipChunk(globals);
+        bool isData;
+        if (readVariantChunk(globals, header, identifier, &marks.sawBmhd, &isData)) {
+          if (isData && globals->result == 0) {
+            readDataChunkStart(globals, header, chunkBody, &marks);
+            if (globals->result == 0) finalCheck(globals, header, &marks);
+          }
+          if (isData || globals->result != 0) return;
+        } else if (!readPlanarChunk(globals, identifier)) {
+          skipChunk(globals);
+        }
         break;
     }
     if (globals->result != 0) return;
@@ -430,6 +448,9 @@ void readProp(PluginGlobals* globals, HeaderInfo* header, PropDefaults* defaults
   }
   dropDefaults(globals, header, defaults);
   defaults->formType = type;
+  // Its "BMHD" is read as the forms of its type read theirs.
+  header->formKind = formIlbm;
+  variantFormKind(type, &header->formKind);
   for (;;) {
     uint32_t at = filePosition(globals);
     if (at == kPositionUnknown || at >= end) break;
@@ -516,11 +537,13 @@ bool findImageForm(PluginGlobals* globals, HeaderInfo* header, ScanMarks* marks)
       uint32_t type = readBE32(globals);
       if (globals->result != 0) return false;
       globals->isTiled = code == chunkFor4 ? 1 : 0;
+      uint8_t kind = formIlbm;
       bool image = type == chunkIdentifier(globals->isTiled ? chunkCimg : chunkIlbm) ||
-                   (!globals->isTiled && type == kIdPbm);
+                   (!globals->isTiled && (type == kIdPbm || variantFormKind(type, &kind)));
       if (image) {
         *marks = marksForForm(globals, header, &defaults, type, formAt);
         globals->isChunky = !globals->isTiled && type == kIdPbm ? 1 : 0;
+        header->formKind = kind;
         return true;
       }
       // A tiled group or an animation holds the image forms we want; any
@@ -558,6 +581,7 @@ int16_t scanHeader(PluginGlobals* globals) {
     return errCannotRead;
   }
   globals->isTiled = 0;
+  header->formKind = formIlbm;
   header->paletteOffset = 0;
   ScanMarks marks = {false, false};
   if (findImageForm(globals, header, &marks)) readImageForm(globals, header, marks);

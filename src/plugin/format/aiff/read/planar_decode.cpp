@@ -23,7 +23,8 @@
 // Each step fetches the worst-case packed size of its rows (with room for a
 // no-op before each plane row), unpacks what it needs and moves bodyOffset past the bytes it used, so the next step seeks
 // back to the first unused byte. An uncompressed body is read straight on
-// from where the previous step stopped.
+// from where the previous step stopped. The other body kinds take their own
+// fetch or step (body_variants.h).
 #include "planar_decode.h"
 
 #include <string.h>
@@ -31,6 +32,7 @@
 #include "../shell/file_io.h"
 #include "byte_run1.h"
 #include "../format/chunks.h"
+#include "body_variants.h"
 #include "ham.h"
 #include "line_palettes.h"
 #include "mask_plane.h"
@@ -127,10 +129,8 @@ HamKind hamKindOf(const PluginGlobals* globals, const HeaderInfo* header) {
 // One row of planes to pixels, on the widest path the read found.
 void planesToPixels(const PluginGlobals* globals, const uint8_t* source, uint8_t* destination,
                     int16_t width, int16_t planeCount) {
-  if (globals->wideVectors)
-    planarToChunkyWide_noCpuCheck(source, destination, width, planeCount, globals->planeRowBytes);
-  else
-    planarToChunkyNarrow(source, destination, width, planeCount, globals->planeRowBytes);
+  planarToChunkyOn(globals->wideVectors != 0, source, destination, width, planeCount,
+                   globals->planeRowBytes);
 }
 
 void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
@@ -139,6 +139,7 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
   int16_t width = static_cast<int16_t>(header->width);  // at most 32767, set-up checked
   int16_t planeCount = static_cast<int16_t>(header->planeCount);
   HamKind hamKind = hamKindOf(globals, header);
+  bool deep = isDeepIlbm(globals, header);
   for (int32_t r = 0; r < globals->chunkRows; ++r) {
     if (params->abortCheck()) {
       globals->result = errUserCancelled;
@@ -151,6 +152,9 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
     if (linePalette) paletteForRow(globals, header, globals->rowsDone);
     if (globals->isChunky) {
       memcpy(destination, source, header->width);
+    } else if (deep) {
+      deepIlbmRow(source, globals->hamRowBuf.address, destination, width, planeCount,
+                  globals->planeRowBytes, globals->wideVectors != 0);
     } else if (globals->isHam || linePalette) {
       // Hold-and-modify and per-line palettes are taken for at most 8
       // planes, so the codes are one byte per pixel and fit hamRowBuf.
@@ -206,7 +210,14 @@ void decodePlanarStep(PluginGlobals* globals) {
     params->pixelData = nullptr;
     return;
   }
-  if (header->compression == 1)
+  if (header->formKind == formRgb8 || header->formKind == formRgbn)
+    return decodeRgbnStep(globals, header);
+  if (header->formKind == formDeep) return decodeDeepStep(globals, header);
+  if (header->formKind == formAcbm)
+    fetchAcbmStep(globals, header);
+  else if (header->compression == kCompressionVertical)
+    fetchVerticalStep(globals, header);
+  else if (header->compression == 1)
     fetchPackedStep(globals, header);
   else
     fetchRawStep(globals, header);

@@ -28,6 +28,7 @@
 //   packedRowsBuf  rowsPerChunk x planesPerRow x packedRowLimit   ByteRun1
 //   hamRowBuf      width                         hold-and-modify, per-line palette
 //   linePaletteBuf the per-line palette (line_palettes.h)      per-line palette
+// (the variant kinds size theirs in variant_setup.cpp)
 #include "read_setup.h"
 
 #include "../format/header_record.h"
@@ -35,6 +36,7 @@
 #include "../shell/memory.h"
 #include "byte_run1.h"
 #include "../format/chunks.h"
+#include "body_variants.h"
 #include "header_scan.h"
 #include "line_palettes.h"
 #include "mask_plane.h"
@@ -56,7 +58,8 @@ bool isPaletteOnly(const HeaderInfo* header) { return header->planeCount <= 8; }
 // colour count, 0 when the picture has no map or the map could not be read:
 // a failed seek leaves its own code, a map that does not read errCannotRead.
 uint16_t loadPalette(PluginGlobals* globals, const HeaderInfo* header, uint8_t* table) {
-  if (header->paletteOffset == 0) return 0;
+  // A DEEP picture's table position is its delta table's.
+  if (header->paletteOffset == 0 || header->formKind == formDeep) return 0;
   FormatParams* params = globals->params;
   globals->result = setFilePosition(params->fileRef, kSeekFromStart,
                                     static_cast<int32_t>(header->paletteOffset));
@@ -118,10 +121,13 @@ void chooseColorPath(PluginGlobals* globals, const HeaderInfo* header) {
   int16_t channels = 3;
   if (!globals->isHam && header->planeCount >= 24)
     channels = static_cast<int16_t>(header->planeCount / (wide ? 16 : 8));
+  channels = variantChannelCount(globals, header, channels);
   params->transparentIndex = 0x0000FFFF;
   if (channels > 3) {
     claimAlphaChannel(params);
-  } else if (header->masking == 1 && !globals->isTiled && claimAlphaChannel(params)) {
+  } else if ((header->masking == 1 || hasGenlock(header)) && !globals->isTiled && !wide &&
+             claimAlphaChannel(params)) {
+    // (A deep picture of 16-bit channels keeps its mask unused.)
     channels = 4;
     globals->maskUse = maskAlpha;
   }
@@ -167,7 +173,8 @@ void noteMaskEntry(PluginGlobals* globals, const HeaderInfo* header) {
 // The colour mode and the exchange geometry.
 void chooseColorMode(PluginGlobals* globals, const HeaderInfo* header) {
   bool colour = globals->isHam || header->planeCount == 24 || header->planeCount == 32 ||
-                header->wideSamples == 1 || hasLinePalette(globals, header);
+                header->wideSamples == 1 || hasLinePalette(globals, header) ||
+                hasOwnColours(globals, header);
   globals->maskUse = maskUnused;
   if (colour) {
     chooseColorPath(globals, header);
@@ -206,6 +213,7 @@ void describeImage(PluginGlobals* globals, const HeaderInfo* header) {
 // taken as a signed 16-bit number, so a quotient of 32768 or more counts as
 // negative and 65536 as 0; the step is then one row.
 void sizeSteps(PluginGlobals* globals, const HeaderInfo* header) {
+  if (sizeVariantSteps(globals, header)) return;
   FormatParams* params = globals->params;
   uint32_t planeRowBytes = globals->isChunky ? (header->width + 1) & ~1u
                                              : ((header->width + 15) >> 3) & ~1u;
@@ -242,6 +250,11 @@ void takeRowBuffers(PluginGlobals* globals, const HeaderInfo* header) {
   uint64_t rows = static_cast<uint64_t>(globals->rowsPerChunk);
   uint64_t planes = static_cast<uint64_t>(globals->planesPerRow);
   bool bitmap = params->colorMode == kModeBitmap;
+  uint64_t planeBytes = rows * planes * globals->planeRowBytes + kByteRun1Overshoot;
+  uint64_t packedBytes = header->compression == 1 ? rows * planes * globals->packedRowLimit : 0;
+  bool codes = globals->isHam || globals->linePaletteBuf.address != nullptr;
+  uint64_t codeBytes = codes ? header->width : 0;
+  variantBufferSizes(globals, header, &planeBytes, &packedBytes, &codeBytes);
   HostBuffer* wanted[4];
   uint64_t sizes[4];
   int count = 0;
@@ -249,15 +262,17 @@ void takeRowBuffers(PluginGlobals* globals, const HeaderInfo* header) {
     wanted[count] = &globals->pixelRowsBuf;
     sizes[count++] = static_cast<uint64_t>(params->rowStride) * rows;
   }
-  wanted[count] = &globals->planeRowsBuf;
-  sizes[count++] = rows * planes * globals->planeRowBytes + kByteRun1Overshoot;
-  if (header->compression == 1) {
-    wanted[count] = &globals->packedRowsBuf;
-    sizes[count++] = rows * planes * globals->packedRowLimit;
+  if (planeBytes != 0) {
+    wanted[count] = &globals->planeRowsBuf;
+    sizes[count++] = planeBytes;
   }
-  if (globals->isHam || globals->linePaletteBuf.address != nullptr) {
+  if (packedBytes != 0) {
+    wanted[count] = &globals->packedRowsBuf;
+    sizes[count++] = packedBytes;
+  }
+  if (codeBytes != 0) {
     wanted[count] = &globals->hamRowBuf;
-    sizes[count++] = header->width;
+    sizes[count++] = codeBytes;
   }
   for (int i = 0; i < count; ++i) {
     globals->result = allocateRowBuffer(globals, wanted[i], sizes[i]);
@@ -309,6 +324,7 @@ void startRead(PluginGlobals* globals) {
   if (globals->result == 0 && hasLinePalette(globals, header)) loadLinePalette(globals, header, table);
   if (globals->result == 0) sizeSteps(globals, header);
   if (globals->result == 0) takeRowBuffers(globals, header);
+  if (globals->result == 0) startVariantBody(globals, header);
   if (globals->result != 0) {
     releaseRowBuffers(globals);
     params->pixelData = nullptr;

@@ -1,0 +1,169 @@
+// The header chunks of the variant forms (body_variants.h):
+//
+//   "BMHD" of an RGB8:   planes 25, compression 4      of an RGBN: planes 13,
+//                        compression 4; neither has a mask plane
+//   "BMHD" of a deep ILBM: planes 3n (n = 3..16, n != 8), compression 0-1
+//   "BMHD" of an ILBM with "VDAT" bodies: planes 1-8, compression 2, no mask
+//   "BMHD" of an ACBM:   as an ILBM's, compression 0; data chunk "ABIT"
+//   "DGBL" 8:  width:16 height:16 compression:16 aspectX:8 aspectY:8
+//              compression 0 none, 1 run-length, 5 "TVDC" deltas
+//   "DPEL" 4 + 4n: n:32, then n x (type:16 bits:16); types 1 red, 2 green,
+//              3 blue, 4 alpha, each once, red, green and blue present, all of
+//              8 bits or all of 16; n is 3 or 4
+//   "TVDC" 32: 16 signed 16-bit deltas, noted for the set-up
+//   "DBOD" n:  the DEEP pixels: the scan ends at its first byte
+#include "body_variants.h"
+
+#include "../shell/file_io.h"
+
+namespace {
+
+constexpr uint32_t kIdAcbm = 0x4143424D;  // "ACBM"
+constexpr uint32_t kIdRgb8 = 0x52474238;  // "RGB8"
+constexpr uint32_t kIdRgbn = 0x5247424E;  // "RGBN"
+constexpr uint32_t kIdDeep = 0x44454550;  // "DEEP"
+constexpr uint32_t kIdAbit = 0x41424954;  // "ABIT"
+constexpr uint32_t kIdDgbl = 0x4447424C;  // "DGBL"
+constexpr uint32_t kIdDpel = 0x4450454C;  // "DPEL"
+constexpr uint32_t kIdTvdc = 0x54564443;  // "TVDC"
+constexpr uint32_t kIdDbod = 0x44424F44;  // "DBOD"
+constexpr uint32_t kDgblLength = 8;
+constexpr uint32_t kTvdcLength = 32;
+constexpr uint32_t kPositionUnknown = 0xFFFFFFFF;
+
+uint32_t filePosition(PluginGlobals* globals) {
+  uint32_t position = kPositionUnknown;
+  getFilePosition(globals->params->fileRef, &position);
+  return position;
+}
+
+void refuse(PluginGlobals* globals) { globals->result = errCannotRead; }
+
+void readDgbl(PluginGlobals* globals, HeaderInfo* header) {
+  uint32_t length = readBE32(globals);
+  if (globals->result != 0) return;
+  if (length != kDgblLength) return refuse(globals);
+  header->width = readBE16(globals);
+  header->height = readBE16(globals);
+  uint16_t compression = readBE16(globals);
+  header->aspectX = readByte(globals);
+  header->aspectY = readByte(globals);
+  if (globals->result != 0) return;
+  if (compression != 0 && compression != kDeepRunLength && compression != kDeepDeltaTable)
+    return refuse(globals);
+  if (header->aspectX == 0 || header->aspectY == 0) header->aspectX = header->aspectY = 1;
+  header->compression = compression;
+  header->masking = 0;
+  header->planeCount = 0;  // until the "DPEL"
+  // "DGBL" comes first: a table position before it (a "PROP"'s colour map)
+  // is not this picture's delta table.
+  header->paletteOffset = 0;
+}
+
+// The components of a DEEP pixel: planeCount (all their bits), wideSamples,
+// and in planePick the host channel of file component k in bits 2k, 2k + 1.
+void readDpel(PluginGlobals* globals, HeaderInfo* header) {
+  uint32_t length = readBE32(globals);
+  uint32_t count = readBE32(globals);
+  if (globals->result != 0) return;
+  if ((count != 3 && count != 4) || length != 4 + 4 * count) return refuse(globals);
+  uint16_t order = 0, seen = 0, bits = 0;
+  for (uint32_t k = 0; k < count; ++k) {
+    uint16_t type = readBE16(globals);
+    uint16_t size = readBE16(globals);
+    if (globals->result != 0) return;
+    bool known = type >= 1 && type <= 4 && !(seen & (1u << type)) && (size == 8 || size == 16) &&
+                 (k == 0 || size == bits);
+    if (!known) return refuse(globals);
+    seen = static_cast<uint16_t>(seen | (1u << type));
+    bits = size;
+    order = static_cast<uint16_t>(order | ((type - 1u) << (2 * k)));
+  }
+  if ((seen & 0xE) != 0xE) return refuse(globals);  // red, green and blue
+  header->planeCount = static_cast<uint16_t>(count * bits);
+  header->wideSamples = bits == 16 ? 1 : 0;
+  header->planePick = order;
+  header->planeOnOff = 0;
+  header->planeMask = 0xFFFF;
+  header->fileDepth = header->planeCount;
+}
+
+void noteTvdc(PluginGlobals* globals, HeaderInfo* header) {
+  uint32_t lengthAt = filePosition(globals);
+  uint32_t length = readBE32(globals);
+  if (globals->result != 0) return;
+  if (length != kTvdcLength || lengthAt == kPositionUnknown) return refuse(globals);
+  header->paletteOffset = lengthAt;
+  globals->result = setFilePosition(globals->params->fileRef, kSeekFromCurrent, kTvdcLength);
+}
+
+// A DEEP picture needs its pixel description, and its delta table when it
+// is delta coded (8-bit components only).
+void checkDeepBeforeData(PluginGlobals* globals, const HeaderInfo* header) {
+  if (header->planeCount == 0) return refuse(globals);
+  if (header->compression == kDeepDeltaTable &&
+      (header->paletteOffset == 0 || header->wideSamples != 0))
+    refuse(globals);
+}
+
+}  // namespace
+
+bool variantFormKind(uint32_t type, uint8_t* kind) {
+  switch (type) {
+    case kIdAcbm: *kind = formAcbm; return true;
+    case kIdRgb8: *kind = formRgb8; return true;
+    case kIdRgbn: *kind = formRgbn; return true;
+    case kIdDeep: *kind = formDeep; return true;
+    default: return false;
+  }
+}
+
+bool isDeepIlbmPlaneCount(uint32_t planes) {
+  return planes % 3 == 0 && planes >= 9 && planes <= 48 && planes != 24;
+}
+
+bool bmhdFieldsKnown(const PluginGlobals* globals, uint8_t kind, uint8_t planes, uint8_t masking,
+                     uint8_t compression) {
+  if (masking > 3) return false;
+  switch (kind) {
+    case formRgb8: return planes == 25 && compression == kCompressionImpulse && masking != 1;
+    case formRgbn: return planes == 13 && compression == kCompressionImpulse && masking != 1;
+    case formDeep: return false;  // described by "DGBL" and "DPEL"
+    default: break;
+  }
+  // A chunky picture is indexed and has no room for a mask plane.
+  if (globals->isChunky) return planes >= 1 && planes <= 8 && masking != 1 && compression <= 1;
+  bool planesKnown = (planes >= 1 && planes <= 8) || planes == 24 || planes == 32 ||
+                     isDeepIlbmPlaneCount(planes);
+  if (!planesKnown) return false;
+  if (kind == formAcbm) return compression == 0;
+  if (compression == kCompressionVertical) return planes <= 8 && masking != 1;
+  return compression <= 1;
+}
+
+bool readVariantChunk(PluginGlobals* globals, HeaderInfo* header, uint32_t identifier,
+                      bool* sawHeader, bool* isData) {
+  *isData = false;
+  if (header->formKind == formAcbm && identifier == kIdAbit) {
+    *isData = true;
+    return true;
+  }
+  if (header->formKind != formDeep) return false;
+  switch (identifier) {
+    case kIdDgbl:
+      readDgbl(globals, header);
+      *sawHeader = globals->result == 0;
+      return true;
+    case kIdDpel:
+      if (!*sawHeader) refuse(globals);  // "DGBL" always comes first
+      else readDpel(globals, header);
+      return true;
+    case kIdTvdc: noteTvdc(globals, header); return true;
+    case kIdDbod:
+      if (!*sawHeader) refuse(globals);
+      else checkDeepBeforeData(globals, header);
+      *isData = true;
+      return true;
+    default: return false;
+  }
+}
