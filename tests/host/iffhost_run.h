@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_files.h"
+
 namespace iffhostrun {
 
 namespace fs = std::filesystem;
@@ -64,8 +66,8 @@ inline std::string noisePpm(int width, int height, unsigned seed) {
 class Folder {
  public:
   Folder() {
-    char pattern[] = "/tmp/iffhost-run-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    std::vector<char> name = testsupport::uniquePattern("");
+    if (mkdtemp(name.data())) dir_ = name.data();
     chmod(dir_.c_str(), 0777);  // nobody works here too
   }
   ~Folder() {

@@ -19,6 +19,7 @@
 #include "shell/platform.h"
 #include "shell/read_ahead.h"
 #include "support/read_counter.h"
+#include "support/temp_files.h"
 
 namespace {
 
@@ -26,22 +27,20 @@ using Bytes = std::vector<uint8_t>;
 
 // A file of `size` numbered bytes, open twice: one descriptor for the
 // primitives, one for the reference.
+Bytes numberedBytes(size_t size) {
+  Bytes contents(size);
+  for (size_t i = 0; i < size; ++i) contents[i] = uint8_t(i * 7 + i / 251);
+  return contents;
+}
+
 struct TwoViews {
-  std::string path;
+  testsupport::TempFile file;
   int mine = -1, reference = -1;
   FormatParams params{};
   PluginGlobals globals{};
-  explicit TwoViews(size_t size) {
-    path = testing::TempDir() + "aiff_read_ahead_XXXXXX";
-    int fd = mkstemp(path.data());
-    Bytes contents(size);
-    for (size_t i = 0; i < size; ++i) contents[i] = uint8_t(i * 7 + i / 251);
-    if (size) {
-      EXPECT_EQ(write(fd, contents.data(), size), ssize_t(size));
-    }
-    close(fd);
-    mine = open(path.c_str(), O_RDONLY);
-    reference = open(path.c_str(), O_RDONLY);
+  explicit TwoViews(size_t size) : file(numberedBytes(size)) {
+    mine = open(file.path().c_str(), O_RDONLY);
+    reference = open(file.path().c_str(), O_RDONLY);
     params.fileRef = mine;
     globals.params = &params;
   }
@@ -49,7 +48,6 @@ struct TwoViews {
     endReadAhead(mine);
     close(mine);
     close(reference);
-    unlink(path.c_str());
   }
 };
 
@@ -156,7 +154,7 @@ TEST(ReadAhead, OneSystemReadServesABlockOfSmallReads) {
 TEST(ReadAhead, AWriteLandsAtTheReportedPosition) {
   TwoViews file(100);
   close(file.mine);
-  file.mine = open(file.path.c_str(), O_RDWR);
+  file.mine = open(file.file.path().c_str(), O_RDWR);
   file.params.fileRef = file.mine;
   EXPECT_EQ(readBE32(&file.globals), 0x00070E15u);
   writeByte(&file.globals, 0xAB);

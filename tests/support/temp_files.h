@@ -21,7 +21,7 @@
 namespace testsupport {
 
 // A name of its own under the temporary directory, aiff-XXXXXX and then
-// `suffix`, as mkdtemp and mkstemps want it.
+// `suffix`, as mkstemps wants it (mkdtemp takes no suffix: "").
 inline std::vector<char> uniquePattern(const std::string& suffix) {
   std::string base = testing::TempDir();
   if (!base.empty() && base.back() != '/') base += '/';

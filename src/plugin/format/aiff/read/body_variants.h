@@ -101,8 +101,9 @@ void fetchVerticalStep(PluginGlobals* globals, const HeaderInfo* header);
 
 // One row of a deep ILBM: plane rows to red, green, blue samples (8-bit, or
 // 16-bit in the host's range 0..32768 when a channel has more than 8 bits),
-// using `work` for width x (planes + 7) / 8 bytes.
+// using `work` for width x (planes + 7) / 8 bytes; the planar conversion
+// takes the 256-bit path when `wideVectors` (what the read found).
 void deepIlbmRow(const uint8_t* planeRows, uint8_t* work, uint8_t* destination, int16_t width,
-                 int16_t planeCount, uint32_t planeRowBytes);
+                 int16_t planeCount, uint32_t planeRowBytes, bool wideVectors);
 
 #endif  // AIFF_READ_BODY_VARIANTS_H

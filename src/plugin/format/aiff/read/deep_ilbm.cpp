@@ -8,8 +8,8 @@
 #include "planar_to_chunky.h"
 
 void deepIlbmRow(const uint8_t* planeRows, uint8_t* work, uint8_t* destination, int16_t width,
-                 int16_t planeCount, uint32_t planeRowBytes) {
-  planarToChunkyNarrow(planeRows, work, width, planeCount, planeRowBytes);
+                 int16_t planeCount, uint32_t planeRowBytes, bool wideVectors) {
+  planarToChunkyOn(wideVectors, planeRows, work, width, planeCount, planeRowBytes);
   uint32_t bits = static_cast<uint32_t>(planeCount) / 3;
   uint32_t pixelBytes = (static_cast<uint32_t>(planeCount) + 7) / 8;
   uint64_t top = (uint64_t(1) << bits) - 1;

@@ -129,10 +129,8 @@ HamKind hamKindOf(const PluginGlobals* globals, const HeaderInfo* header) {
 // One row of planes to pixels, on the widest path the read found.
 void planesToPixels(const PluginGlobals* globals, const uint8_t* source, uint8_t* destination,
                     int16_t width, int16_t planeCount) {
-  if (globals->wideVectors)
-    planarToChunkyWide_noCpuCheck(source, destination, width, planeCount, globals->planeRowBytes);
-  else
-    planarToChunkyNarrow(source, destination, width, planeCount, globals->planeRowBytes);
+  planarToChunkyOn(globals->wideVectors != 0, source, destination, width, planeCount,
+                   globals->planeRowBytes);
 }
 
 void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
@@ -156,7 +154,7 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
       memcpy(destination, source, header->width);
     } else if (deep) {
       deepIlbmRow(source, globals->hamRowBuf.address, destination, width, planeCount,
-                  globals->planeRowBytes);
+                  globals->planeRowBytes, globals->wideVectors != 0);
     } else if (globals->isHam || linePalette) {
       // Hold-and-modify and per-line palettes are taken for at most 8
       // planes, so the codes are one byte per pixel and fit hamRowBuf.

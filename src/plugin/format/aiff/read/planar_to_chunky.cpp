@@ -250,3 +250,8 @@ void planarToChunkyNarrow(const uint8_t* source, uint8_t* destination, int16_t w
                           int16_t planeCount, uint32_t planeRowBytes) {
   planarToChunkyBy(source, destination, width, planeCount, planeRowBytes, false);
 }
+
+void planarToChunkyOn(bool wideVectors, const uint8_t* source, uint8_t* destination, int16_t width,
+                      int16_t planeCount, uint32_t planeRowBytes) {
+  planarToChunkyBy(source, destination, width, planeCount, planeRowBytes, wideVectors);
+}

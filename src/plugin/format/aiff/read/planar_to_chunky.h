@@ -23,6 +23,11 @@ bool hasWideVectors();
 void planarToChunkyWide_noCpuCheck(const uint8_t* source, uint8_t* destination, int16_t width,
                                    int16_t planeCount, uint32_t planeRowBytes);
 
+// The 256-bit path when `wideVectors` (what hasWideVectors() told the
+// read), else the 128-bit one.
+void planarToChunkyOn(bool wideVectors, const uint8_t* source, uint8_t* destination, int16_t width,
+                      int16_t planeCount, uint32_t planeRowBytes);
+
 // The same through a table of eight pixels per plane byte, in portable C++:
 // what planarToChunky runs on machines without the vector path, and for
 // more than 32 planes.
