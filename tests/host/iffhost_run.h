@@ -50,9 +50,41 @@ inline std::string shellWord(const std::string& path) {
   return "'" + path + "'";
 }
 
-// The program and plug-in, for the shell.
+// The program and plug-in, for the shell: copies in a folder every user
+// may enter, since the build may lie in one only root can (a clone made
+// with mktemp -d), and some cases run as user nobody. Made once per test
+// program, removed when it ends.
+class RunnableCopies {
+ public:
+  RunnableCopies() {
+    command_ = shellWord(IFFHOST_PATH) + " --plugin " + shellWord(AIFF_PLUGIN_PATH);
+    std::vector<char> name = testsupport::uniquePattern("");
+    if (!mkdtemp(name.data())) return;
+    dir_ = name.data();
+    chmod(dir_.c_str(), 0755);
+    const std::string program = dir_ + "/iffhost";
+    const std::string plugin = dir_ + "/" + fs::path(AIFF_PLUGIN_PATH).filename().string();
+    std::error_code e1, e2;
+    fs::copy_file(IFFHOST_PATH, program, e1);
+    fs::copy_file(AIFF_PLUGIN_PATH, plugin, e2);
+    if (e1 || e2) return;
+    chmod(program.c_str(), 0755);
+    chmod(plugin.c_str(), 0755);
+    command_ = shellWord(program) + " --plugin " + shellWord(plugin);
+  }
+  ~RunnableCopies() {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+  const std::string& command() const { return command_; }
+
+ private:
+  std::string dir_, command_;
+};
+
 inline std::string iffhostCommand() {
-  return shellWord(IFFHOST_PATH) + " --plugin " + shellWord(AIFF_PLUGIN_PATH);
+  static const RunnableCopies copies;
+  return copies.command();
 }
 
 // A random RGB picture as binary PPM.
@@ -118,13 +150,15 @@ class Folder {
 
 inline bool runningAsRoot() { return geteuid() == 0; }
 
-// Whether user nobody can run the built program (its folders must be open
-// to others).
+// Whether user nobody can run iffhost and load its plug-in through the
+// shell, as run() does: not when the build lies in a folder only root may
+// enter (a clone made with mktemp -d, say).
 inline bool nobodyCanRun() {
-  return runningAsRoot() &&
-         std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups " + iffhostCommand() +
-                      " --version >/dev/null 2>&1")
-                         .c_str()) == 0;
+  if (!runningAsRoot()) return false;
+  std::string quoted;
+  for (char c : iffhostCommand() + " pipl >/dev/null 2>&1")
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c '" + quoted + "'").c_str()) == 0;
 }
 
 }  // namespace iffhostrun
