@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,6 +85,9 @@ struct Faults {
   bool noBufferSuite = false;
   bool noHandleSuite = false;
   bool moveHandles = true;    // move handle data between calls
+  // Moved-from data stays allocated (filled with 0xDD) until the host goes,
+  // so that a test can see a write through a stale data address.
+  bool keepMovedData = false;
 };
 
 // What the host's services hold and have seen.
@@ -125,6 +129,8 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   FormatParams& params() { return *params_; }
+  // The whole block as the plug-in receives it, the host's tail included.
+  std::span<uint8_t> block() { return block_; }
   intptr_t dataSlot() const { return dataSlot_; }
   // The host in charge of the current call on this thread, or null.
   static Host* current();

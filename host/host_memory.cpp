@@ -29,6 +29,7 @@ HandleStore::~HandleStore() {
     delete master;
   }
   for (void** master : disposed_) delete master;
+  for (void* data : movedFrom_) std::free(data);
 }
 
 HostHandle HandleStore::create(int32_t size, bool fromSuite) {
@@ -82,7 +83,10 @@ void HandleStore::moveAll() {
     if (moved == nullptr) continue;
     std::memcpy(moved, *master, record.size);
     std::memset(*master, 0xDD, record.size);
-    std::free(*master);
+    if (faults_.keepMovedData)
+      movedFrom_.push_back(*master);
+    else
+      std::free(*master);
     *master = moved;
     ++ledger_.handleMoves;
   }

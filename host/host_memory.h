@@ -32,7 +32,7 @@ class HandleStore {
   // The handle services' dispose. Null is accepted and does nothing.
   void dispose(HostHandle handle);
   // Moves every live handle's data to a new block; the old one is filled
-  // with 0xDD and freed.
+  // with 0xDD and freed, or kept until the store goes with keepMovedData.
   void moveAll();
   // Disposes of every handle the handle services made.
   void disposeSuiteHandles();
@@ -48,6 +48,7 @@ class HandleStore {
   int allocHandleCalls_ = 0;
   std::map<void**, Record> live_;
   std::set<void**> disposed_;
+  std::vector<void*> movedFrom_;  // kept with keepMovedData
 };
 
 // Buffers: identifiers counted up from 0x10001 and never reused. New memory

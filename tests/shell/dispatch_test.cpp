@@ -7,18 +7,19 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "entry.h"
 #include "shell/memory.h"
-#include "shell/fake_host.h"
+#include "support/logged_host.h"
 
 namespace {
 
-using shelltest::FakeHost;
-using shelltest::HostCall;
-using shelltest::describe;
+using testsupport::HostCall;
+using testsupport::LoggedHost;
+using testsupport::describe;
 
 std::vector<uint8_t> recordBytes(const PluginGlobals* globals) {
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(globals);
@@ -61,22 +62,24 @@ class InertSelector : public testing::TestWithParam<InertCase> {};
 
 TEST_P(InertSelector, ChangesOnlyParamsAndResult) {
   const InertCase c = GetParam();
-  FakeHost host;
+  LoggedHost host;
   ASSERT_EQ(host.call(selAbout), 0);
   host.calls.clear();
 
   PluginGlobals* globals = host.globals();
   std::memset(globals, 0xA5, kPluginGlobalsSize);
-  std::vector<uint8_t>& block = host.block();
+  const std::span<uint8_t> block = host.host.block();
   std::memset(block.data(), 0x5A, block.size());
-  const std::vector<uint8_t> blockBefore = block;
+  const std::vector<uint8_t> blockBefore(block.begin(), block.end());
   const std::vector<uint8_t> recordBefore = recordBytes(globals);
 
+  intptr_t slot = host.slot();
   int16_t result = 12345;
-  FilterMain(c.selector, host.params(), &host.slot(), &result);
+  FilterMain(c.selector, host.params(), &slot, &result);
 
   EXPECT_EQ(result, c.expected);
-  EXPECT_TRUE(block == blockBefore) << "the block was written";
+  EXPECT_EQ(slot, host.slot());
+  EXPECT_TRUE(std::vector<uint8_t>(block.begin(), block.end()) == blockBefore) << "the block was written";
   EXPECT_EQ(recordBytes(host.globals()),
             withParamsAndResult(recordBefore, host.params(), c.expected));
   EXPECT_TRUE(host.calls.empty()) << describe(host.calls);
@@ -103,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(NoOp, InertSelector,
 
 // The result of the previous call never leaks into the next one.
 TEST(Dispatch, ClearsTheResultOfTheCallBefore) {
-  FakeHost host;
+  LoggedHost host;
   EXPECT_EQ(host.call(17), errBadParameters);
   EXPECT_EQ(host.call(selAbout), 0);
   EXPECT_EQ(host.globals()->result, 0);
@@ -124,7 +127,7 @@ class PrepareSelector : public testing::TestWithParam<PrepareCase> {};
 
 TEST_P(PrepareSelector, ClearsReserveAndBlockAndMakesTheHeader) {
   const PrepareCase c = GetParam();
-  FakeHost host;
+  LoggedHost host;
   ASSERT_EQ(host.call(selAbout), 0);
   host.calls.clear();
   uint8_t somewhere = 0;
@@ -162,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PrepareSelectors, ReportAFailedHeaderRecord) {
   for (int16_t selector : {selReadPrepare, selEstimatePrepare, selWritePrepare}) {
     SCOPED_TRACE(testing::Message() << "selector " << selector);
-    FakeHost host;
+    LoggedHost host;
     ASSERT_EQ(host.call(selAbout), 0);
     host.failNewHandle = true;
     host.params()->memoryReserve = 77;
@@ -187,7 +190,7 @@ TEST(HeaderInfoLifeCycle, LaterStepsKeepTheRecordAndItsContents) {
   };
   for (const std::vector<int16_t>& sequence : sequences) {
     SCOPED_TRACE(testing::Message() << "selectors " << sequence[0] << ", " << sequence[1]);
-    FakeHost host;
+    LoggedHost host;
     ASSERT_EQ(host.call(sequence[0]), 0);
     HostHandle first = host.params()->persistentInfo;
     ASSERT_NE(first, nullptr);
@@ -211,7 +214,7 @@ TEST(HeaderInfoLifeCycle, UsesOwnHandlesWithoutHandleServices) {
   HandleSuite noEntries{};
   for (HandleSuite* suite : {static_cast<HandleSuite*>(nullptr), &noEntries}) {
     SCOPED_TRACE(suite ? "a table of null entries" : "no table");
-    FakeHost host;
+    LoggedHost host;
     host.params()->handleSuite = suite;
     ASSERT_EQ(host.call(selReadPrepare), 0);
     HostHandle handle = host.params()->persistentInfo;
@@ -234,7 +237,7 @@ TEST(HeaderInfoLifeCycle, UsesOwnHandlesWithoutHandleServices) {
 // The first call asks once for a 160-byte record and zero-fills it; later
 // calls find it in the slot.
 TEST(FirstCall, MakesTheStateRecordOnce) {
-  FakeHost host;
+  LoggedHost host;
   EXPECT_EQ(host.call(selAbout), 0);
   ASSERT_NE(host.slot(), 0);
   EXPECT_EQ(host.calls, (std::vector<HostCall>{{"allocHandle", kPluginGlobalsSize, 0}}));
@@ -253,7 +256,7 @@ TEST(FirstCall, MakesTheStateRecordOnce) {
 // No record, no step: -108, the slot stays empty and the selector does not
 // run; the next call tries again.
 TEST(FirstCall, ReportsAFailedStateRecordWithoutRunningTheSelector) {
-  FakeHost host;
+  LoggedHost host;
   host.failAllocHandle = true;
   uint8_t somewhere = 0;
   host.params()->memoryReserve = 55;
@@ -277,17 +280,19 @@ TEST(FirstCall, ReportsAFailedStateRecordWithoutRunningTheSelector) {
 // The host may move the record's data between calls; the next call must
 // work on the new place and leave the old one alone.
 TEST(FirstCall, FollowsTheRecordWhenTheHostMovesIt) {
-  FakeHost host;
+  LoggedHost host;
   ASSERT_EQ(host.call(selAbout), 0);
   HostHandle handle = reinterpret_cast<HostHandle>(host.slot());
   const uint8_t* old = static_cast<const uint8_t*>(*handle);
   host.globals()->isTiled = 0;
-  host.moveHandleData(handle);
-  ASSERT_NE(*handle, old);
+  host.host.faults.moveHandles = true;  // before the next call
+  host.host.faults.keepMovedData = true;
 
   EXPECT_EQ(host.call(selWritePrepare), 0);
 
-  EXPECT_TRUE(host.isStale(old, kPluginGlobalsSize)) << "the old place was written";
+  ASSERT_NE(*handle, old);
+  const std::vector<uint8_t> moved(kPluginGlobalsSize, 0xDD);
+  EXPECT_EQ(std::vector<uint8_t>(old, old + kPluginGlobalsSize), moved) << "the old place was written";
   EXPECT_EQ(host.globals()->isTiled, 1);
   EXPECT_EQ(host.globals()->params, host.params());
   EXPECT_EQ(host.call(selReadFinish), 0);
@@ -311,7 +316,7 @@ TEST(OptionsStart, AlwaysReportsSuccessAndMarksTiled) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost host;
+    LoggedHost host;
     ASSERT_EQ(host.call(selAbout), 0);
     HostHandle header = c.haveHeader ? host.newHostHandle(kHeaderInfoSize) : nullptr;
     host.params()->persistentInfo = header;
@@ -345,7 +350,7 @@ TEST(OptionsStart, AlwaysReportsSuccessAndMarksTiled) {
 // The same refused document: the option pass says 0, the estimate says
 // errBadParameters.
 TEST(OptionsStart, HidesWhatTheEstimateReports) {
-  FakeHost host;
+  LoggedHost host;
   host.params()->colorMode = 4;  // not a mode the writer takes
   host.params()->imageRows = 4;
   host.params()->imageColumns = 4;
@@ -388,7 +393,7 @@ TEST(Finish, ReleasesBuffersInOrderThenTheHeader) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "selector " << c.selector << ", held " << c.held[0]
                                     << c.held[1] << c.held[2] << c.held[3]);
-    FakeHost host;
+    LoggedHost host;
     ScratchFile scratch;
     host.params()->fileRef = scratch.fileRef();
     ASSERT_EQ(host.call(c.selector == selReadFinish ? selReadPrepare : selWritePrepare), 0);
@@ -419,7 +424,7 @@ TEST(Finish, ReleasesBuffersInOrderThenTheHeader) {
       EXPECT_EQ(buffer->id, 0);
       EXPECT_EQ(buffer->address, nullptr);
     }
-    EXPECT_EQ(host.buffersHeld(), 0u);
+    EXPECT_EQ(host.host.ledger.buffersHeld, 0u);
     EXPECT_EQ(host.persistentInfo(), nullptr);
     EXPECT_EQ(host.pixelData(), nullptr);
   }
@@ -428,7 +433,7 @@ TEST(Finish, ReleasesBuffersInOrderThenTheHeader) {
 // With nothing held the read finish frees nothing, still hands the (null)
 // header handle to the host, and reports 0.
 TEST(Finish, PassesANullHeaderToTheHost) {
-  FakeHost host;
+  LoggedHost host;
   ASSERT_EQ(host.call(selAbout), 0);
   uint8_t somewhere = 0;
   host.params()->pixelData = &somewhere;
@@ -444,7 +449,7 @@ TEST(Finish, PassesANullHeaderToTheHost) {
 // A buffer table that has become unacceptable by the finish: nothing is
 // called, the buffers stay with the host, and our fields are cleared.
 TEST(Finish, LeavesBuffersWithAHostWhoseTableWentBad) {
-  FakeHost host;
+  LoggedHost host;
   ASSERT_EQ(host.call(selReadPrepare), 0);
   PluginGlobals* globals = host.globals();
   globals->pixelRowsBuf.id = host.newBuffer(16);
@@ -456,7 +461,7 @@ TEST(Finish, LeavesBuffersWithAHostWhoseTableWentBad) {
   EXPECT_EQ(host.call(selReadFinish), 0);
 
   for (const HostCall& call : host.calls) EXPECT_NE(call.what, "free");
-  EXPECT_TRUE(host.bufferHeld(id));
+  EXPECT_NE(host.bufferAddress(id), nullptr) << "the buffer was freed";
   EXPECT_EQ(host.globals()->pixelRowsBuf.id, 0);
   EXPECT_EQ(host.globals()->pixelRowsBuf.address, nullptr);
 }
@@ -466,7 +471,7 @@ TEST(Dispatch, StepsThatLeaveNoBlock) {
   for (int16_t selector : {selReadPrepare, selReadFinish, selOptionsPrepare, selOptionsStart,
                            selEstimatePrepare, selEstimateStart, selWritePrepare}) {
     SCOPED_TRACE(testing::Message() << "selector " << selector);
-    FakeHost host;
+    LoggedHost host;
     ASSERT_EQ(host.call(selEstimatePrepare), 0);  // a header for those that read one
     uint8_t somewhere = 0;
     host.params()->pixelData = &somewhere;

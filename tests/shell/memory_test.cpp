@@ -7,13 +7,13 @@
 
 #include "shell/memory.h"
 #include "shell/platform.h"
-#include "shell/fake_host.h"
+#include "support/logged_host.h"
 
 namespace {
 
-using shelltest::FakeHost;
-using shelltest::HostCall;
-using shelltest::describe;
+using testsupport::HostCall;
+using testsupport::LoggedHost;
+using testsupport::describe;
 
 // Variations of a good table, each naming the one thing changed.
 struct TableCase {
@@ -46,7 +46,7 @@ const TableCase kTableCases[] = {
 TEST(BufferServices, AcceptOnlyACompleteVersion2Table) {
   for (const TableCase& c : kTableCases) {
     SCOPED_TRACE(c.name);
-    FakeHost host;
+    LoggedHost host;
     BufferSuite table = host.bufferSuite;
     c.change(table);
     EXPECT_EQ(isBufferSuiteAcceptable(&table), c.acceptable);
@@ -58,12 +58,12 @@ TEST(BufferServices, AcceptOnlyACompleteVersion2Table) {
 
     if (c.acceptable) {
       EXPECT_EQ(allocated, 0);
-      EXPECT_EQ(id, 1001);
+      EXPECT_NE(id, 0);
       EXPECT_NE(address, nullptr);
       EXPECT_EQ(host.calls,
-                (std::vector<HostCall>{{"allocate", 64, 0}, {"lock", 1001, 1}, {"free", 1001, 0}}))
+                (std::vector<HostCall>{{"allocate", 64, 0}, {"lock", id, 1}, {"free", id, 0}}))
           << describe(host.calls);
-      EXPECT_EQ(host.buffersHeld(), 0u);
+      EXPECT_EQ(host.host.ledger.buffersHeld, 0u);
     } else {
       EXPECT_EQ(allocated, errOutOfMemory);
       EXPECT_EQ(id, 0);
@@ -74,7 +74,7 @@ TEST(BufferServices, AcceptOnlyACompleteVersion2Table) {
 }
 
 TEST(BufferServices, RefuseAMissingTable) {
-  FakeHost host;
+  LoggedHost host;
   BufferId id = 999;
   EXPECT_FALSE(isBufferSuiteAcceptable(nullptr));
   EXPECT_EQ(allocBuffer(nullptr, 64, &id), errOutOfMemory);
@@ -89,7 +89,7 @@ TEST(BufferServices, RefuseAMissingTable) {
 TEST(BufferServices, PassTheHostsAllocationFailureThrough) {
   for (int16_t code : {int16_t{errOutOfMemory}, int16_t{errDiskFull}, int16_t{7}}) {
     SCOPED_TRACE(code);
-    FakeHost host;
+    LoggedHost host;
     host.allocateResult = code;
     host.allocateWritesId = false;
     BufferId id = 999;
@@ -101,7 +101,7 @@ TEST(BufferServices, PassTheHostsAllocationFailureThrough) {
 
 // The flag and the identifier reach the host as given; a failed lock is null.
 TEST(BufferServices, LockPassesIdAndFlag) {
-  FakeHost host;
+  LoggedHost host;
   BufferId id = host.newBuffer(8);
   EXPECT_EQ(lockBuffer(&host.bufferSuite, id, 0), host.bufferAddress(id));
   EXPECT_EQ(lockBuffer(&host.bufferSuite, id, 1), host.bufferAddress(id));
@@ -113,7 +113,7 @@ TEST(BufferServices, LockPassesIdAndFlag) {
 
 // A held buffer is freed and both fields cleared; an empty one is passed over.
 TEST(BufferServices, ReleaseHostBufferFreesOnlyWhatIsHeld) {
-  FakeHost host;
+  LoggedHost host;
   HostBuffer held{nullptr, host.newBuffer(8)};
   held.address = host.bufferAddress(held.id);
   const BufferId id = held.id;
@@ -130,7 +130,7 @@ TEST(BufferServices, ReleaseHostBufferFreesOnlyWhatIsHeld) {
 // With an entry present the host makes and disposes of the handle, a null
 // one included.
 TEST(HandleServices, UseTheHostsEntries) {
-  FakeHost host;
+  LoggedHost host;
   HostHandle handle = newHandle(&host.handleSuite, 48);
   ASSERT_NE(handle, nullptr);
   EXPECT_EQ(host.handleNumber(handle), 1);
@@ -138,11 +138,11 @@ TEST(HandleServices, UseTheHostsEntries) {
   disposeHandle(&host.handleSuite, nullptr);
   EXPECT_EQ(host.calls,
             (std::vector<HostCall>{{"new", 48, 0}, {"dispose", 1, 0}, {"dispose", 0, 0}}));
-  EXPECT_EQ(host.handlesHeld(), 0u);
+  EXPECT_EQ(host.host.ledger.handlesHeld, 0u);
 }
 
 TEST(HandleServices, HostFailureGivesNull) {
-  FakeHost host;
+  LoggedHost host;
   host.failNewHandle = true;
   EXPECT_EQ(newHandle(&host.handleSuite, 48), nullptr);
 }
