@@ -10,9 +10,11 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <random>
 #endif
 
@@ -47,16 +49,59 @@ bool TempFile::commit(std::string& error) {
 
 #else
 
-TempFile::TempFile(const std::string& finalPath, std::string& error) : finalPath_(finalPath) {
+namespace {
+
+// The file a save lands on. A symbolic link is followed, so that the rename
+// replaces its target and the link stays a link. Anything but a regular
+// file (a device, a FIFO, a socket), or a file with other hard links, is
+// refused: renaming over it would replace it instead of writing it.
+// `existing` tells whether the target is there, `mode` its permission bits.
+bool saveTarget(const std::string& path, std::string& target, bool& existing, mode_t& mode,
+                std::string& error) {
+  target = path;
+  struct stat st;
+  existing = stat(path.c_str(), &st) == 0;
+  if (!existing) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) == 0) {
+      error = "is a symbolic link that leads nowhere";
+      return false;
+    }
+    return true;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "is not a regular file (a device, a FIFO or a folder); only files are saved to";
+    return false;
+  }
+  if (st.st_nlink > 1) {
+    error = "has other hard links, which replacing it would break";
+    return false;
+  }
+  if (char* real = realpath(path.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  mode = st.st_mode & 07777;
+  return true;
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& finalPath, std::string& error) {
+  bool existing = false;
+  mode_t mode = 0;
+  if (!saveTarget(finalPath, finalPath_, existing, mode, error)) return;
   // Created with the usual mode under the umask (mkstemp's private mode
-  // would need the umask changed, which is not safe beside other threads).
+  // would need the umask changed, which is not safe beside other threads);
+  // a file being replaced keeps its own.
   static std::atomic<unsigned> counter{0};
   std::random_device random;
   for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    const std::string candidate = finalPath + ".tmp-" + std::to_string(getpid()) + "-" +
+    const std::string candidate = finalPath_ + ".tmp-" + std::to_string(getpid()) + "-" +
                                   std::to_string(counter++) + "-" + std::to_string(random() % 100000);
     const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      if (existing) fchmod(fd, mode);
       close(fd);
       path_ = candidate;
     } else if (errno != EEXIST) {
@@ -64,7 +109,7 @@ TempFile::TempFile(const std::string& finalPath, std::string& error) : finalPath
       return;
     }
   }
-  if (path_.empty()) error = "cannot create a file beside " + finalPath;
+  if (path_.empty()) error = "cannot create a file beside " + finalPath_;
 }
 
 TempFile::~TempFile() {

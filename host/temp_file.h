@@ -10,8 +10,10 @@ namespace aiffhost {
 
 class TempFile {
  public:
-  // Creates an empty, uniquely named file in the directory of `finalPath`;
-  // path() is empty (and `error` set) when that fails.
+  // Creates an empty, uniquely named file beside `finalPath` (beside its
+  // target when it is a symbolic link); path() is empty (and `error` set)
+  // when that fails or when `finalPath` is not a file a rename may replace
+  // (a device, a FIFO, a file with other hard links).
   TempFile(const std::string& finalPath, std::string& error);
   // Removes the temporary file unless it was committed.
   ~TempFile();
