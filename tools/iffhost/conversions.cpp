@@ -83,18 +83,26 @@ bool pictureFormatFor(const Arguments& args, const std::string& out, ImageFormat
               kUsage);
 }
 
-bool checkNotInput(const std::string& in, const std::string& out, Failure& failure) {
-  if (!isSameFile(in, out)) return true;
+namespace {
+
+bool refuseInputAsOutput(const std::string& in, const std::string& out, Failure& failure) {
   return fail(failure, out, "is the input file " + in + "; nothing was written", 0, kUsage);
+}
+
+}  // namespace
+
+bool checkNotInput(const std::string& in, const std::string& out, Failure& failure) {
+  return !isSameFile(in, out) || refuseInputAsOutput(in, out, failure);
 }
 
 bool readToPicture(const aiffhost::LoadedPlugin& plugin, const Arguments& args, const std::string& in,
                    const std::string& outName, ImageFormat format, bool showProgress, Failure& failure,
                    std::vector<std::string>& warnings) {
-  if (!checkNotInput(in, outName, failure)) return false;
   OutputFile output;
   FileError error;
-  if (!output.prepare(outName, error)) return fail(failure, outName, error);
+  if (!output.examine(outName, error)) return fail(failure, outName, error);
+  if (output.isSameFileAs(in)) return refuseInputAsOutput(in, outName, failure);
+  if (!output.prepare(error)) return fail(failure, outName, error);
   InputFile input;
   if (!input.open(in, error)) return fail(failure, in, error);
 
@@ -115,10 +123,11 @@ bool readToPicture(const aiffhost::LoadedPlugin& plugin, const Arguments& args, 
 
 bool writeToIff(const aiffhost::LoadedPlugin& plugin, const Arguments& args, const std::string& in,
                 const std::string& outName, bool showProgress, Failure& failure, std::vector<std::string>& warnings) {
-  if (!checkNotInput(in, outName, failure)) return false;
   OutputFile output;
   FileError error;
-  if (!output.prepare(outName, error)) return fail(failure, outName, error);
+  if (!output.examine(outName, error)) return fail(failure, outName, error);
+  if (output.isSameFileAs(in)) return refuseInputAsOutput(in, outName, failure);
+  if (!output.prepare(error)) return fail(failure, outName, error);
   InputFile input;
   if (!input.open(in, error)) return fail(failure, in, error);
   aiffhost::Image document;

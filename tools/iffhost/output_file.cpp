@@ -98,22 +98,27 @@ void OutputFile::dropTemporary() {
 
 const std::string& OutputFile::path() const { return spool_ ? spool_->path() : temp_; }
 
+bool OutputFile::spoolFirst(FileError& error) {
+  spool_ = std::make_unique<SpoolFile>();
+  if (spool_->create(error.words)) return true;
+  error.code = -36;
+  return false;
+}
+
 #ifdef _WIN32
 
-bool OutputFile::prepare(const std::string& name, FileError& error) {
+bool OutputFile::examine(const std::string& name, FileError&) {
   target_ = name;
-  if (name == "-") {
-    kind_ = Kind::stream;
-    spool_ = std::make_unique<SpoolFile>();
-    if (!spool_->create(error.words)) {
-      error.code = -36;
-      return false;
-    }
-    return true;
-  }
-  kind_ = Kind::replace;
+  kind_ = name == "-" ? Kind::stream : Kind::replace;
+  return true;
+}
+
+bool OutputFile::isSameFileAs(const std::string& in) const { return isSameFile(in, target_); }
+
+bool OutputFile::prepare(FileError& error) {
+  if (kind_ == Kind::stream) return spoolFirst(error);
   for (unsigned n = 0; n < 100 && temp_.empty(); ++n) {
-    const std::string candidate = name + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
+    const std::string candidate = target_ + ".tmp" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
     HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       CloseHandle(h);
@@ -163,43 +168,49 @@ bool isSameFile(const std::string& in, const std::string& out) {
 
 #else
 
-bool OutputFile::prepare(const std::string& name, FileError& error) {
+bool OutputFile::examine(const std::string& name, FileError& error) {
   kind_ = Kind::stream;
   target_ = name;
-  mode_t mode = 0666 & ~kUmask;
-  bool exists = false;
-  struct stat st {};
-  // A stream is opened by its own name: /dev/stdout's link leads to
-  // "pipe:[...]", which is no path.
-  const bool stream = name == "-" || (stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode));
-  if (!stream) {
-    if (!followLinks(name, target_, error)) return false;
-    if (stat(target_.c_str(), &st) == 0) {
-      exists = true;
-      if (S_ISDIR(st.st_mode)) {
-        error = {"is a directory", -36};
-        return false;
-      }
-      if (S_ISREG(st.st_mode)) {
-        kind_ = st.st_nlink > 1 ? Kind::inPlace : Kind::replace;
-        mode = st.st_mode & 07777;
-      }
-    } else if (errno == ENOENT) {
-      kind_ = Kind::replace;
-    } else {
-      error = systemError("cannot write here: ", errno);
-      return false;
-    }
-  }
-  if (kind_ == Kind::stream) {
-    spool_ = std::make_unique<SpoolFile>();
-    if (!spool_->create(error.words)) {
-      error.code = -36;
-      return false;
-    }
+  exists_ = false;
+  if (name == "-") {
+    exists_ = fstat(1, &seen_) == 0;
     return true;
   }
+  // One look at the name itself settles a new name and a file. (Looking
+  // for a name a folder lacks waits on the folder's lock, which a batch's
+  // other workers take to create and rename their files there.)
+  struct stat& st = seen_;
+  exists_ = lstat(name.c_str(), &st) == 0;
+  int why = errno;
+  if (exists_ && S_ISLNK(st.st_mode)) {
+    // A stream is opened by its own name: /dev/stdout's link leads to
+    // "pipe:[...]", which is no path.
+    exists_ = stat(name.c_str(), &st) == 0;
+    if (exists_ && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return true;
+    if (!followLinks(name, target_, error)) return false;
+    exists_ = stat(target_.c_str(), &st) == 0;
+    why = errno;
+  }
+  if (!exists_ && why != ENOENT) {
+    error = systemError("cannot write here: ", why);
+    return false;
+  }
+  if (exists_ && S_ISDIR(st.st_mode)) {
+    error = {"is a directory", -36};
+    return false;
+  }
+  if (!exists_ || S_ISREG(st.st_mode)) kind_ = exists_ && st.st_nlink > 1 ? Kind::inPlace : Kind::replace;
+  return true;  // else a device, a FIFO, a socket: a stream
+}
 
+bool OutputFile::isSameFileAs(const std::string& in) const {
+  struct stat st;
+  const bool haveIn = in == "-" ? fstat(0, &st) == 0 : stat(in.c_str(), &st) == 0;
+  return exists_ && haveIn && S_ISREG(st.st_mode) && st.st_dev == seen_.st_dev && st.st_ino == seen_.st_ino;
+}
+
+bool OutputFile::prepare(FileError& error) {
+  if (kind_ == Kind::stream) return spoolFirst(error);
   std::string pattern = target_ + ".tmp-XXXXXX";
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
@@ -212,8 +223,8 @@ bool OutputFile::prepare(const std::string& name, FileError& error) {
   slot_ = registerTemporary(temp_);
   // mkstemp makes the file private: give it the mode (and owner) the
   // finished file should have.
-  fchmod(fd, mode);
-  if (exists && fchown(fd, st.st_uid, st.st_gid) != 0) {
+  fchmod(fd, exists_ ? seen_.st_mode & 07777 : 0666 & ~kUmask);
+  if (exists_ && fchown(fd, seen_.st_uid, seen_.st_gid) != 0) {
     // Only the owner of a file's new group or root may keep it; the
     // picture is the same without.
   }

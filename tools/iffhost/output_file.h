@@ -22,6 +22,10 @@
 #include <memory>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "image_files.h"
 #include "spool_file.h"
 
@@ -34,8 +38,15 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Prepares to write `name` ("-": standard output); false with `error`.
-  bool prepare(const std::string& name, FileError& error);
+  // Looks at what `name` ("-": standard output) is and where its links
+  // lead, touching nothing; false with `error`.
+  bool examine(const std::string& name, FileError& error);
+  // Whether the examined output is the file `in` ("-": standard input):
+  // the same device and inode.
+  bool isSameFileAs(const std::string& in) const;
+  // Makes the temporary file (or the spool) that the writers create the
+  // picture under; false with `error`.
+  bool prepare(FileError& error);
   // The name the writers create the picture under.
   const std::string& path() const;
   // True when the output is a stream (standard output, a device, a FIFO):
@@ -47,12 +58,18 @@ class OutputFile {
  private:
   enum class Kind { none, replace, inPlace, stream };
   void dropTemporary();
+  // A stream's picture is made in a spool first.
+  bool spoolFirst(FileError& error);
 
   Kind kind_ = Kind::none;
   std::string target_;  // the file finally written; "-" for standard output
   std::string temp_;    // replace and inPlace
   int slot_ = -1;       // the temporary file's signal-cleanup slot
   std::unique_ptr<SpoolFile> spool_;
+#ifndef _WIN32
+  bool exists_ = false;  // the output (the end of its links) exists, as seen_
+  struct stat seen_ {};
+#endif
 };
 
 // Whether the input `in` and the output `out` ("-" for standard input and
