@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cleanup_on_signal.h"
+#include "folder_turns.h"
 #include "system_words.h"
 
 #ifdef _WIN32
@@ -57,6 +58,24 @@ bool followLinks(std::string path, std::string& target, FileError& error) {
   }
   error = systemError("cannot follow the link: ", ELOOP);
   return false;
+}
+
+// The steps that take the folder's lock, each in its turn (see
+// folder_turns.h): 0 or the error number.
+int lookInTurn(const std::string& name, struct stat& st) {
+  FolderTurn turn;
+  return lstat(name.c_str(), &st) == 0 ? 0 : errno;
+}
+
+int createInTurn(std::vector<char>& pattern, int& fd) {
+  FolderTurn turn;
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  return fd < 0 ? errno : 0;
+}
+
+int renameInTurn(const std::string& from, const std::string& to) {
+  FolderTurn turn;
+  return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 // Copies the finished picture at `source` into the existing file or stream
@@ -180,8 +199,8 @@ bool OutputFile::examine(const std::string& name, FileError& error) {
   // for a name a folder lacks waits on the folder's lock, which a batch's
   // other workers take to create and rename their files there.)
   struct stat& st = seen_;
-  exists_ = lstat(name.c_str(), &st) == 0;
-  int why = errno;
+  int why = lookInTurn(name, st);
+  exists_ = why == 0;
   if (exists_ && S_ISLNK(st.st_mode)) {
     // A stream is opened by its own name: /dev/stdout's link leads to
     // "pipe:[...]", which is no path.
@@ -214,9 +233,9 @@ bool OutputFile::prepare(FileError& error) {
   std::string pattern = target_ + ".tmp-XXXXXX";
   std::vector<char> temp(pattern.begin(), pattern.end());
   temp.push_back('\0');
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = systemError("cannot create a file in " + folderOf(target_) + ": ", errno);
+  int fd;
+  if (const int e = createInTurn(temp, fd)) {
+    error = systemError("cannot create a file in " + folderOf(target_) + ": ", e);
     return false;
   }
   temp_ = temp.data();
@@ -240,8 +259,8 @@ bool OutputFile::commit(FileError& error) {
       dropTemporary();
       return true;
     case Kind::replace:
-      if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = systemError("cannot rename the finished file into place: ", errno);
+      if (const int e = renameInTurn(temp_, target_)) {
+        error = systemError("cannot rename the finished file into place: ", e);
         return false;
       }
       unregisterTemporary(slot_);
