@@ -6,6 +6,10 @@
 #include <map>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace iffhost {
 
 namespace {
@@ -45,6 +49,18 @@ bool batchOutputNames(const std::vector<std::string>& inputs, const std::string&
 unsigned batchWorkers(unsigned jobs, size_t files) {
   unsigned n = jobs ? jobs : std::max(1u, std::thread::hardware_concurrency());
   return static_cast<unsigned>(std::min<size_t>(n, std::max<size_t>(files, 1)));
+}
+
+void keepMemoryForTheNextFile() {
+#if defined(__GLIBC__)
+  // By default a freed block above 128 KiB (a small picture's image) goes
+  // back to the system, and the next file faults as much in again page by
+  // page: a sixth of a -j 1 batch of small pictures. Blocks up to 32 MiB
+  // (the most this may be set to) now come from the heap, which keeps up
+  // to 64 MiB of free memory for the files to come.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 size_t runBatch(size_t count, unsigned workers, const std::function<bool(size_t)>& job) {

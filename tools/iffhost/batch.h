@@ -21,6 +21,10 @@ bool batchOutputNames(const std::vector<std::string>& inputs, const std::string&
 // files.
 unsigned batchWorkers(unsigned jobs, size_t files);
 
+// Keeps memory that one file frees in the process for the next file,
+// rather than handing it back to the system in between.
+void keepMemoryForTheNextFile();
+
 // Runs job(i) for every i below `count` on `workers` threads, each taking
 // the next file as it finishes one; job(i) returns false when file i
 // failed (it reports the failure itself). Returns the number that failed.

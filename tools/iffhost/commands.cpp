@@ -88,6 +88,7 @@ int runBatchOf(const Arguments& args, bool toPicture) {
   std::error_code made;
   std::filesystem::create_directories(args.outDir, made);
   if (made) return failed({args.outDir, "cannot make the folder: " + made.message(), -36});
+  keepMemoryForTheNextFile();
   const size_t failures = runBatch(args.operands.size(), batchWorkers(args.jobs, args.operands.size()), [&](size_t i) {
     Failure failure;
     std::vector<std::string> warnings;
