@@ -279,28 +279,38 @@ for c in "${floor_cases[@]}"; do
 done
 
 # Batches: 1000 small pictures, -j N of the batch mode against its own -j 1
-# and against xargs -P N over single runs.
+# and against xargs -P N over single runs (and the baseline's batch mode,
+# when it has one). A run takes from a tenth of a second to a second and
+# the load may change in between: as for small pictures, rounds of one run
+# of every command in turn; a time is the median of the rounds, a ratio
+# the median of the rounds' ratios.
 cores=$(nproc)
 batch_cores=$((cores < 8 ? cores : 8))
-section "batches: 1000 small pictures, $batch_cores of $cores cores (median of 3 runs)"
+batch_rounds=$((runs * 2 + 1))
+section "batches: 1000 small pictures, $batch_cores of $cores cores (median of $batch_rounds rounds)"
 batch=$work/batch
 has_batch_mode=0
+before_batch_mode=0
 if [[ $have_iffhost == 1 && -f $inputs/small8.iff && -f $inputs/small5.iff ]]; then
   mkdir -p "$batch/in"
   for ((i = 0; i < 1000; i++)); do
     cp "$inputs/small$(( i % 2 ? 5 : 8 )).iff" "$(printf '%s/in/%04d.iff' "$batch" "$i")"
   done
   "$iffhost" --help 2>&1 | grep -q -- '--out-dir' && has_batch_mode=1
+  [[ -n $before_iffhost ]] && "$before_iffhost" --help 2>&1 | grep -q -- '--out-dir' && before_batch_mode=1
+  batch_run() {  # iffhost folder jobs
+    echo "mkdir -p '$batch/$2' && '$1' read --quiet --out-dir '$batch/$2' --format pam -j $3 '$batch'/in/*.iff"
+  }
   args=(-n xargs "cd '$batch/in' && printf '%s\n' *.iff | xargs -P $batch_cores -I{} '$iffhost' read {} '$batch/x-{}.pam'")
-  if [[ $has_batch_mode == 1 ]]; then
-    args+=(-n j1 "mkdir -p '$batch/o1' && '$iffhost' read --quiet --out-dir '$batch/o1' --format pam -j 1 '$batch'/in/*.iff"
-           -n jN "mkdir -p '$batch/oN' && '$iffhost' read --quiet --out-dir '$batch/oN' --format pam -j $batch_cores '$batch'/in/*.iff")
-  fi
+  [[ $has_batch_mode == 1 ]] && args+=(-n j1 "$(batch_run "$iffhost" o1 1)" -n jN "$(batch_run "$iffhost" oN "$batch_cores")")
+  [[ $before_batch_mode == 1 ]] &&
+    args+=(-n before-j1 "$(batch_run "$before_iffhost" b1 1)" -n before-jN "$(batch_run "$before_iffhost" bN "$batch_cores")")
   # Each run writes its outputs anew.
-  hyperfine --warmup 1 --runs 3 --style none --prepare "rm -rf '$batch'/x-* '$batch/o1' '$batch/oN'" \
-    --export-json "$work/batch.json" "${args[@]}" > "$work/batch.hyperfine" 2>&1 && read_medians batch "$work/batch.json"
+  small_rounds=$batch_rounds small_per_round=1 paired_rounds batch \
+    --prepare "rm -rf '$batch'/x-* '$batch/o1' '$batch/oN' '$batch/b1' '$batch/bN'" "${args[@]}"
+  for pair in "j1 jN" "jN xargs" "before-j1 before-jN" "before-jN xargs"; do pair_ratio batch $pair; done
   [[ $has_batch_mode == 1 ]] || echo "  this iffhost has no batch mode (read --out-dir DIR -j N): only xargs timed"
-  echo "  xargs -P $batch_cores: ${median[batch.xargs]:-?} s"
+  echo "  xargs -P $batch_cores: ${median[batch.xargs]:-?} s, -j 1 ${median[batch.j1]:-?} s, -j $batch_cores ${median[batch.jN]:-?} s"
   rm -rf "$batch"
 fi
 
@@ -429,12 +439,23 @@ for c in "${floor_cases[@]}"; do
   cost_row "large $c read to PAM vs write floor (dd)" "floor-$c" ours floor 1.3
   before_row "  before: large $c vs write floor" "floor-$c" before floor
 done
+# The rate of -j N over N times the rate of -j 1: the median of the rounds'
+# ratios of the -j 1 time to the -j N time, over N.
+batch_speedup() {  # j1-name jN-name
+  local r=${paired_ratio[batch.$1.$2]:-}
+  [[ -n $r ]] || r=$(awk -v a="${median[batch.$1]}" -v b="${median[batch.$2]}" 'BEGIN { print a / b }')
+  awk -v r="$r" -v n="$batch_cores" 'BEGIN { printf "%.2f", r / n }'
+}
 if [[ $has_batch_mode == 1 && -n ${median[batch.j1]:-} && -n ${median[batch.jN]:-} ]]; then
-  # Rate of -j N over -j 1, against 0.6 x N.
-  speedup=$(awk -v a="${median[batch.j1]}" -v b="${median[batch.jN]}" -v n="$batch_cores" 'BEGIN { printf "%.2f", a / b / n }')
+  speedup=$(batch_speedup j1 jN)
   row "batch -j $batch_cores rate / (N x -j 1 rate)" "$(fmt "${median[batch.jN]}") s" "-j 1 $(fmt "${median[batch.j1]}") s" \
     "${speedup}" ">= 0.6" "$(pass_if "$speedup" ">=" 0.6)"
+  if [[ $before_batch_mode == 1 && -n ${median[batch.before-j1]:-} && -n ${median[batch.before-jN]:-} ]]; then
+    row "  before: batch -j $batch_cores rate / (N x -j 1 rate)" "$(fmt "${median[batch.before-jN]}") s" \
+      "-j 1 $(fmt "${median[batch.before-j1]}") s" "$(batch_speedup before-j1 before-jN)" "" -
+  fi
   cost_row "batch -j $batch_cores vs xargs -P $batch_cores" batch jN xargs 1
+  [[ $before_batch_mode == 1 ]] && before_row "  before: batch -j $batch_cores vs xargs -P $batch_cores" batch before-jN xargs
 else
   row "batch -j $batch_cores rate / (N x -j 1 rate)" "no batch mode" "" "" ">= 0.6" FAIL
   row "batch -j $batch_cores vs xargs -P $batch_cores" "no batch mode" "${median[batch.xargs]:+$(fmt "${median[batch.xargs]}") s}" "" "<= 1x" FAIL

@@ -56,10 +56,10 @@ void keepMemoryForTheNextFile() {
   // By default a freed block above 128 KiB (a small picture's image) goes
   // back to the system, and the next file faults as much in again page by
   // page: a sixth of a -j 1 batch of small pictures. Blocks up to 32 MiB
-  // (the most this may be set to) now come from the heap, which keeps up
-  // to 64 MiB of free memory for the files to come.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // (the most glibc allows on 64-bit systems) now come from the heap,
+  // which keeps up to 64 MiB of free memory for the files to come. (A trim
+  // limit alone would pin the first limit at 128 KiB.)
+  if (mallopt(M_MMAP_THRESHOLD, 32 << 20)) mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 }
 
