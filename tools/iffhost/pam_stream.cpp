@@ -16,13 +16,21 @@ namespace iffhost {
 
 namespace {
 
-// All of [data, data + size) at `offset`; errno is left set on failure.
-bool writeAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset) {
 #ifdef _WIN32
-  (void)fd, (void)data, (void)size, (void)offset;
+// No positioned writes here: the save after the read writes the file.
+int openOutput(const std::string&) { return -1; }
+int closeOutput(int) { return 0; }
+bool writeAllAt(int, const uint8_t*, size_t, uint64_t) {
   errno = ENOSYS;
   return false;
+}
 #else
+int openOutput(const std::string& path) { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); }
+// 0, or errno.
+int closeOutput(int fd) { return ::close(fd) == 0 ? 0 : errno; }
+
+// All of [data, data + size) at `offset`; errno is left set on failure.
+bool writeAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset) {
   while (size > 0) {
     const ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
@@ -33,8 +41,8 @@ bool writeAllAt(int fd, const uint8_t* data, size_t size, uint64_t offset) {
     data += n, size -= static_cast<size_t>(n), offset += static_cast<uint64_t>(n);
   }
   return true;
-#endif
 }
+#endif
 
 aiffhost::Image formOf(const aiffhost::Image& image) {
   aiffhost::Image form;
@@ -56,9 +64,7 @@ PamStream::~PamStream() {
     bands_.clear();
   }
   stopWriter();
-#ifndef _WIN32
-  if (fd_ >= 0) ::close(fd_);
-#endif
+  if (fd_ >= 0) closeOutput(fd_);
 }
 
 aiffhost::ReadWatch PamStream::watchFor(const std::string& path) {
@@ -70,13 +76,12 @@ aiffhost::ReadWatch PamStream::watchFor(const std::string& path) {
 }
 
 void PamStream::begin(const aiffhost::Image& image, const std::string& path) {
-#ifndef _WIN32
   if (pamRowBytes(image) * static_cast<uint64_t>(image.height) < largeBytes_) return;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = openOutput(path);
   if (fd < 0) return;  // the save after the read meets the same refusal and tells it
   const std::string header = pamHeader(image);
   if (!writeAllAt(fd, reinterpret_cast<const uint8_t*>(header.data()), header.size(), 0)) {
-    ::close(fd);
+    closeOutput(fd);
     return;
   }
   fd_ = fd;
@@ -87,9 +92,6 @@ void PamStream::begin(const aiffhost::Image& image, const std::string& path) {
   arrived_.assign(static_cast<size_t>(image.height), 0);
   rows_.assign(static_cast<size_t>(image.height), RowState::filling);
   writer_ = std::thread([this] { writeBands(); });
-#else
-  (void)image, (void)path;
-#endif
 }
 
 void PamStream::before(const aiffhost::TakenArea& area) {
@@ -201,9 +203,8 @@ bool PamStream::finish(const aiffhost::Image& image, FileError& error) {
     if (!writeRows(band, scratch)) failure = errno ? errno : EIO;
     y = band.bottom;
   }
-#ifndef _WIN32
-  if (::close(fd_) != 0 && failure == 0) failure = errno;
-#endif
+  const int closed = closeOutput(fd_);
+  if (failure == 0) failure = closed;
   fd_ = -1;
   if (failure == 0) return true;
   error = {"cannot write: " + systemWords(failure), systemCode(failure)};
