@@ -42,6 +42,15 @@ std::vector<NamedConversion> conversions() {
   return all;
 }
 
+#if defined(__x86_64__)
+// The library's own question (the C library's survey, or CPUID) gives the
+// answer of the compiler's processor survey, which it replaced.
+TEST(PlanarFastPaths, WideVectorsWhereTheCompilersSurveyFindsAvx2) {
+  __builtin_cpu_init();
+  EXPECT_EQ(hasWideVectors(), __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
 // Both conversions on planes that hold exactly planeCount rows (so ASan sees
 // a read past them) into a row with guard bytes after it.
 void expectBothMatchBitByBit(const Bytes& planes, int width, int planeCount, uint32_t rowBytes) {

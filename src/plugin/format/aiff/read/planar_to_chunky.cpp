@@ -22,7 +22,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(AIFF_HAVE_AVX2_PATH)
+#if defined(AIFF_HAVE_AVX2_PATH) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define AIFF_ASK_THE_C_LIBRARY 1
+#elif defined(AIFF_HAVE_AVX2_PATH)
 #include <cpuid.h>
 #endif
 
@@ -208,11 +211,16 @@ void planarToChunkyOfSize(const uint8_t* source, uint8_t* destination, int32_t w
 
 namespace {
 
-// AVX2 in the processor and its registers saved by the system (XCR0 bits
-// 1 and 2, readable when OSXSAVE is set). Asked here rather than through
+// AVX2 in the processor and its registers saved by the system. Not through
 // __builtin_cpu_supports: that links the compiler's processor survey, a
-// constructor that runs at every load of the library and costs more than
-// opening a small picture where each CPUID traps to a hypervisor.
+// constructor that runs at every load of the library and, where each CPUID
+// traps to a hypervisor, costs more than opening a small picture. The GNU C
+// library has made the same survey at the program's start and tells its
+// answer ("active": present and enabled by the system); elsewhere the
+// processor is asked (XCR0 bits 1 and 2, readable when OSXSAVE is set).
+#if defined(AIFF_ASK_THE_C_LIBRARY)
+bool askProcessorForAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+#else
 bool askProcessorForAvx2() {
   unsigned a, b, c, d;
   if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
@@ -221,6 +229,7 @@ bool askProcessorForAvx2() {
   if ((low & 6) != 6) return false;
   return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
 }
+#endif
 
 // 0 not asked yet, 1 no, 2 yes: threads that ask at once get the same answer.
 int wideVectorsAnswer = 0;
