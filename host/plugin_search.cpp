@@ -114,14 +114,15 @@ std::string programFileByProc() {
 }
 
 std::string programFile() {
-  // The name the program was started by, its links resolved: the file
-  // /proc/self/exe names, for a fifth of the cost (a new process's first
-  // look into /proc costs more than the rest of finding the plug-in). A
-  // name that no longer resolves (a program started from a descriptor, or
-  // moved since) is asked of /proc after all.
+  // The full name the program was started by, its links resolved: the
+  // file /proc/self/exe names, for a fifth of the cost (a new process's
+  // first look into /proc costs more than the rest of finding the plug-in).
+  // A relative name (which a change of folder since the start would
+  // mislead) or one that no longer resolves (a program started from a
+  // descriptor, or moved since) is asked of /proc after all.
   const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
   char resolved[PATH_MAX];
-  if (started != nullptr && started[0] != '\0' && realpath(started, resolved) != nullptr) return resolved;
+  if (started != nullptr && started[0] == '/' && realpath(started, resolved) != nullptr) return resolved;
   return programFileByProc();
 }
 

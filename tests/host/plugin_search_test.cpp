@@ -104,7 +104,8 @@ TEST(PluginSearch, ProgramFileIsTheOneProcNames) {
 
 #if defined(IFFHOST_PATH) && defined(AIFF_PLUGIN_PATH)
 // iffhost started through a link in another folder, by its full name or a
-// relative one, still finds the plug-in beside the program itself.
+// relative one (which goes to /proc), still finds the plug-in beside the
+// program itself.
 TEST(PluginSearch, IffhostStartedThroughALinkFindsThePluginBesideItself) {
   namespace fs = std::filesystem;
   tiledtest::TempDir dir;

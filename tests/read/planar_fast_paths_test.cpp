@@ -43,11 +43,13 @@ std::vector<NamedConversion> conversions() {
 }
 
 #if defined(__x86_64__)
-// The library's own question (the C library's survey, or CPUID) gives the
-// answer of the compiler's processor survey, which it replaced.
+// The library's own questions (the C library's survey, and CPUID) give the
+// answer of the compiler's processor survey, which they replaced.
 TEST(PlanarFastPaths, WideVectorsWhereTheCompilersSurveyFindsAvx2) {
   __builtin_cpu_init();
-  EXPECT_EQ(hasWideVectors(), __builtin_cpu_supports("avx2") != 0);
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  EXPECT_EQ(hasWideVectors(), avx2);
+  EXPECT_EQ(processorRunsAvx2(), avx2);
 }
 #endif
 

@@ -22,11 +22,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(AIFF_HAVE_AVX2_PATH) && defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+#if defined(AIFF_HAVE_AVX2_PATH)
+#include <cpuid.h>
+// The C library's header is written for C and GNU C++ (it says _Bool),
+// which clang's C++ does not take.
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define AIFF_ASK_THE_C_LIBRARY 1
-#elif defined(AIFF_HAVE_AVX2_PATH)
-#include <cpuid.h>
+#endif
 #endif
 
 // Machines with AVX2 take 256 pixels at a time (planar_to_chunky_avx2.cpp,
@@ -209,6 +212,17 @@ void planarToChunkyOfSize(const uint8_t* source, uint8_t* destination, int32_t w
 
 #if defined(AIFF_HAVE_AVX2_PATH)
 
+// XCR0 bits 1 and 2 (the vector registers saved by the system) are
+// readable when OSXSAVE is set.
+bool processorRunsAvx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  unsigned low, high;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+}
+
 namespace {
 
 // AVX2 in the processor and its registers saved by the system. Not through
@@ -217,19 +231,14 @@ namespace {
 // traps to a hypervisor, costs more than opening a small picture. The GNU C
 // library has made the same survey at the program's start and tells its
 // answer ("active": present and enabled by the system); elsewhere the
-// processor is asked (XCR0 bits 1 and 2, readable when OSXSAVE is set).
+// processor is asked.
+bool askForAvx2() {
 #if defined(AIFF_ASK_THE_C_LIBRARY)
-bool askProcessorForAvx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+  return CPU_FEATURE_ACTIVE(AVX2);
 #else
-bool askProcessorForAvx2() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
-  unsigned low, high;
-  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-  if ((low & 6) != 6) return false;
-  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
-}
+  return processorRunsAvx2();
 #endif
+}
 
 // 0 not asked yet, 1 no, 2 yes: threads that ask at once get the same answer.
 int wideVectorsAnswer = 0;
@@ -239,7 +248,7 @@ int wideVectorsAnswer = 0;
 bool hasWideVectors() {
   int answer = __atomic_load_n(&wideVectorsAnswer, __ATOMIC_RELAXED);
   if (answer == 0) {
-    answer = askProcessorForAvx2() ? 2 : 1;
+    answer = askForAvx2() ? 2 : 1;
     __atomic_store_n(&wideVectorsAnswer, answer, __ATOMIC_RELAXED);
   }
   return answer == 2;
@@ -247,6 +256,7 @@ bool hasWideVectors() {
 
 #else
 
+bool processorRunsAvx2() { return false; }
 bool hasWideVectors() { return false; }
 
 #endif

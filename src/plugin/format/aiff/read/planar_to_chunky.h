@@ -18,6 +18,9 @@ void planarToChunkyNarrow(const uint8_t* source, uint8_t* destination, int16_t w
 // short row: the processor is asked once, and the answer kept for the
 // library's life.
 bool hasWideVectors();
+// The processor's own answer (CPUID), asked anew: what hasWideVectors()
+// falls back on where the C library does not tell.
+bool processorRunsAvx2();
 
 // The same as planarToChunkyNarrow with 256-bit blocks first. The processor
 // is not asked: call it only where hasWideVectors() said true.
