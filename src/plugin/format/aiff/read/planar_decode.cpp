@@ -200,7 +200,8 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
       // planes, so the codes are one byte per pixel and fit hamRowBuf.
       planesToPixels(globals, source, globals->hamRowBuf.address, width, planeCount);
       if (globals->isHam)
-        expandHamRow(globals->hamRowBuf.address, destination, width, hamKind, params);
+        expandHamRowOn(globals->hamVectors != 0, globals->hamRowBuf.address, destination, width,
+                       hamKind, params);
       else
         indicesToRgb(globals->hamRowBuf.address, destination, width, params);
     } else {
