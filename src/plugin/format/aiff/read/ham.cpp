@@ -85,10 +85,10 @@ void expandRowFrom(const uint8_t* codes, uint8_t* destination, int32_t x, int32_
   }
 }
 
-#if defined(AIFF_HAVE_AVX2_PATH)
+#if defined(AIFF_HAVE_AVX512_PATH)
 // Six-plane rows: whole blocks on the 512-bit path, the rest as above.
 void expandHamSixVector(const uint8_t* codes, uint8_t* destination, int32_t width,
-                      const FormatParams* params) {
+                        const FormatParams* params) {
   uint32_t palette[16];
   for (uint32_t entry = 0; entry < 16; ++entry) palette[entry] = paletteColour(params, entry);
   uint32_t colour = palette[0];
@@ -109,7 +109,7 @@ void expandHamRow(const uint8_t* codes, uint8_t* destination, int32_t width, Ham
 }
 
 bool hasHamVectors() {
-#if defined(AIFF_HAVE_AVX2_PATH)
+#if defined(AIFF_HAVE_AVX512_PATH)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vbmi");
@@ -120,8 +120,9 @@ bool hasHamVectors() {
 
 void expandHamRowOn(bool hamVectors, const uint8_t* codes, uint8_t* destination, int32_t width,
                     HamKind kind, const FormatParams* params) {
-#if defined(AIFF_HAVE_AVX2_PATH)
-  if (hamVectors && kind == hamSix && width > 0) return expandHamSixVector(codes, destination, width, params);
+#if defined(AIFF_HAVE_AVX512_PATH)
+  if (hamVectors && kind == hamSix && width > 0)
+    return expandHamSixVector(codes, destination, width, params);
 #else
   (void)hamVectors;
 #endif
