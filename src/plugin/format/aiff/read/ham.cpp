@@ -18,6 +18,10 @@
 
 #include <string.h>
 
+#if defined(AIFF_HAVE_AVX512_PATH)
+#include <cpuid.h>
+#endif
+
 #include "ham_vector.h"
 
 namespace {
@@ -108,15 +112,44 @@ void expandHamRow(const uint8_t* codes, uint8_t* destination, int32_t width, Ham
     expandRowFrom<4>(codes, destination, 0, width, start, params);
 }
 
-bool hasHamVectors() {
 #if defined(AIFF_HAVE_AVX512_PATH)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi");
-#else
-  return false;
-#endif
+
+// AVX-512 F, BW and VBMI in the processor, and the system saving its
+// registers (XCR0 bits 1, 2, 5, 6 and 7). CPUID rather than
+// __builtin_cpu_supports, whose survey would run at every load of the
+// library; asked only by hold-and-modify reads, once.
+bool processorRunsHamVectors() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+  unsigned low, high;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 0xE6) != 0xE6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
 }
+
+namespace {
+
+// 0 not asked yet, 1 no, 2 yes: threads that ask at once get the same answer.
+int hamVectorsAnswer = 0;
+
+}  // namespace
+
+bool hasHamVectors() {
+  int answer = __atomic_load_n(&hamVectorsAnswer, __ATOMIC_RELAXED);
+  if (answer == 0) {
+    answer = processorRunsHamVectors() ? 2 : 1;
+    __atomic_store_n(&hamVectorsAnswer, answer, __ATOMIC_RELAXED);
+  }
+  return answer == 2;
+}
+
+#else
+
+bool processorRunsHamVectors() { return false; }
+bool hasHamVectors() { return false; }
+
+#endif
 
 void expandHamRowOn(bool hamVectors, const uint8_t* codes, uint8_t* destination, int32_t width,
                     HamKind kind, const FormatParams* params) {

@@ -5,9 +5,11 @@
 
 #include <stdint.h>
 
-// True when the processor runs the 512-bit path. A read asks once and keeps
-// the answer (hamVectors in its state record).
+// True when the processor runs the 512-bit path. The processor is asked
+// once, and the answer kept for the library's life.
 bool hasHamVectors();
+// The processor's own answer, asked anew.
+bool processorRunsHamVectors();
 
 // Expands six-plane codes from the start of the row in blocks of sixteen
 // pixels, from the colour *colour (0x00BBGGRR) and with the sixteen palette

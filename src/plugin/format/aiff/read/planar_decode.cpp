@@ -36,6 +36,7 @@
 #include "../format/chunks.h"
 #include "body_variants.h"
 #include "ham.h"
+#include "ham_vector.h"
 #include "line_palettes.h"
 #include "mask_plane.h"
 
@@ -241,6 +242,10 @@ void convertBitmapRows(PluginGlobals* globals, const HeaderInfo* header) {
 
 void decodePlanarStep(PluginGlobals* globals) {
   FormatParams* params = globals->params;
+  // Asked here rather than at the start, which a read of the header alone
+  // also runs; the library keeps the answer, so later steps pay nothing.
+  globals->wideVectors = hasWideVectors() ? 1 : 0;
+  if (globals->isHam) globals->hamVectors = hasHamVectors() ? 1 : 0;
   const HeaderInfo* header = headerInfoOf(globals);
   int16_t height = static_cast<int16_t>(header->height);  // low 16 bits, set-up checked
   int16_t left = static_cast<int16_t>(height - globals->rowsDone);

@@ -37,8 +37,6 @@
 #include "byte_run1.h"
 #include "../format/chunks.h"
 #include "body_variants.h"
-#include "ham.h"
-#include "ham_vector.h"
 #include "header_scan.h"
 #include "line_palettes.h"
 #include "mask_plane.h"
@@ -306,8 +304,6 @@ void startRead(PluginGlobals* globals) {
   if (scanHeader(globals) != 0) return;
   HeaderInfo* header = headerInfoOf(globals);
 
-  globals->wideVectors = hasWideVectors() ? 1 : 0;
-  globals->hamVectors = hasHamVectors() ? 1 : 0;
   uint8_t table[kColorTableBytes];
   uint16_t colorCount = loadPalette(globals, header, table);
   globals->planesPerRow =
