@@ -342,6 +342,79 @@ TEST(DecodeSteps, UnconsumedBytesAreReadAgainByTheNextStep) {
   }
 }
 
+// A step fetches about what the rows before it took and the rest of its
+// window only when its packets need it. Here 100 rows packed as runs (2 bytes
+// each) come before 100 incompressible rows (129 bytes each), so the second
+// step of 64 rows needs far more than its first fetch; the picture, the body
+// offsets, a file cut inside the second fetch and a body too loose for the
+// whole window must come out as with one fetch of the window.
+TEST(DecodeSteps, StepNeedingMoreThanItsFirstFetch) {
+  constexpr uint16_t kWidth = 1024, kHeight = 200;
+  constexpr uint32_t kRowBytes = kWidth / 8;
+  Bytes body, loose;
+  std::vector<Bytes> rows;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    Bytes row(kRowBytes, 0xFF);
+    if (y < 100) {
+      body.insert(body.end(), {0x81, 0xFF});
+      loose.insert(loose.end(), {0x81, 0xFF});
+    } else {
+      for (uint32_t i = 0; i < kRowBytes; ++i) row[i] = uint8_t(y * 7 + i * 13);
+      body.push_back(0x7F);
+      testiff::putBytes(body, row);
+      for (uint8_t b : row) loose.insert(loose.end(), {0x80, 0x00, b});
+    }
+    rows.push_back(row);
+  }
+  auto pixelsOf = [&](uint32_t y, uint32_t bodyBytes) {
+    // Row y as decoded from the first bodyBytes bytes of the body: zeros
+    // when its packet is not all there.
+    uint32_t end = y < 100 ? 2 * (y + 1) : 200 + 129 * (y - 99);
+    Bytes px(kWidth, 0);
+    if (end <= bodyBytes)
+      for (uint32_t x = 0; x < kWidth; ++x) px[x] = (rows[y][x / 8] >> (7 - x % 8)) & 1;
+    return px;
+  };
+  struct Case {
+    const char* name;
+    uint32_t keep;  // body bytes left in the file
+    int16_t secondStep;
+  } cases[] = {
+      {"whole", uint32_t(body.size()), 0},
+      {"cut in the first incompressible row", 200 + 60, errReadFailed},
+      {"cut deep in the second step", 200 + 129 * 20 + 5, errReadFailed},
+      {"cut after the second step", 200 + 129 * 28 + 1, errReadFailed},
+      // Past the first step's first fetch: both steps have their packets
+      // but not their windows.
+      {"cut in the first step's window", 6000, errReadFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes whole = onePlaneFile(kWidth, kHeight, body, true);
+    Bytes file(whole.begin(), whole.end() - long(body.size() - c.keep));
+    Harness h;
+    ASSERT_EQ(h.start(file), 0);
+    ASSERT_EQ(h.globals.rowsPerChunk, 64);
+    // A step whose window reaches past the file's end reports the short
+    // read, even when its own packets are all there.
+    bool firstWindowFits = c.keep >= 64 * h.globals.packedRowLimit;
+    ASSERT_EQ(h.step(), firstWindowFits ? 0 : errReadFailed);
+    EXPECT_EQ(h.globals.bodyOffset, h.header()->dataOffset + 128);
+    ASSERT_EQ(h.step(), c.secondStep);
+    const uint8_t* px = static_cast<uint8_t*>(h.block());
+    for (uint32_t y = 64; y < 128; ++y)
+      ASSERT_EQ(Bytes(px + (y - 64) * kWidth, px + (y - 63) * kWidth), pixelsOf(y, c.keep)) << "row " << y;
+    if (c.secondStep == 0) {
+      EXPECT_EQ(h.globals.bodyOffset, h.header()->dataOffset + 200 + 129 * 28);
+    }
+  }
+  Harness h;
+  ASSERT_EQ(h.start(onePlaneFile(kWidth, kHeight, loose, true)), 0);
+  ASSERT_EQ(h.step(), 0);
+  EXPECT_EQ(h.step(), errBadParameters);
+  EXPECT_LE(h.globals.bodyOffset, h.header()->dataOffset + 128 + 64 * h.globals.packedRowLimit);
+}
+
 TEST(DecodeSteps, LooselyPackedBodyStopsAtTheFetchedBytes) {
   // Every byte as its own one-byte literal after a no-op takes three times
   // its room, more than the step fetches; the unpacker stops where the

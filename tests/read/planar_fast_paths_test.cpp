@@ -8,6 +8,7 @@
 
 #include "read/byte_run1.h"
 #include "read/ham.h"
+#include "read/ham_vector.h"
 #include "read/ilbm_fixtures.h"
 #include "read/planar_to_chunky.h"
 #include "read/plugin_harness.h"
@@ -236,6 +237,46 @@ TEST(PlanarFastPaths, HamRowsMatchTheReferenceForEveryCode) {
       Bytes expected = expandHamReference(codes, kind, h.params);
       expected.resize(out.size(), 0xEE);
       EXPECT_EQ(out, expected);
+    }
+  }
+}
+
+// The sixteen-pixel blocks against the reference, where this machine runs
+// them: every width around whole blocks, codes with the ignored top bits
+// set, and long runs of one control (the steps composed across whole
+// blocks) as well as every control in turn.
+TEST(PlanarFastPaths, HamRowsInSixteenPixelBlocksMatchTheReference) {
+  Harness h;
+  std::mt19937 rng(14);
+  for (int i = 0; i < 256; ++i) {
+    h.params->paletteRed[i] = uint8_t(rng());
+    h.params->paletteGreen[i] = uint8_t(rng());
+    h.params->paletteBlue[i] = uint8_t(rng());
+  }
+  std::vector<size_t> widths;
+  for (size_t w = 0; w <= 42; ++w) widths.push_back(w);
+  widths.insert(widths.end(), {255, 256, 257, 1001, 4000});
+  for (bool wide : {false, hasHamVectors()}) {
+    for (HamKind kind : {hamSix, hamEight}) {
+      for (size_t width : widths) {
+        for (int pattern = 0; pattern < 3; ++pattern) {
+          Bytes codes(width);
+          for (size_t x = 0; x < width; ++x) {
+            uint8_t code = uint8_t(rng());
+            // Runs of one control, then every control in turn.
+            if (pattern == 1) code = uint8_t((code & 0xCF) | ((x / 11 % 4) << 4));
+            if (pattern == 2) code = uint8_t((code & 0xCF) | ((x % 4) << 4));
+            codes[x] = code;
+          }
+          SCOPED_TRACE(testing::Message() << (wide ? "blocks " : "plain ") << "HAM" << int(kind)
+                                          << " width " << width << " pattern " << pattern);
+          Bytes out(3 * width + 32, 0xEE);
+          expandHamRowOn(wide, codes.data(), out.data(), int32_t(width), kind, h.params);
+          Bytes expected = expandHamReference(codes, kind, h.params);
+          expected.resize(out.size(), 0xEE);
+          ASSERT_EQ(out, expected);
+        }
+      }
     }
   }
 }

@@ -12,9 +12,17 @@
 // The colour is kept as one word, red in the low byte, and each code is a
 // pair of words from a table made for the row: the bits it keeps and the
 // bits it sets, so a pixel costs an AND and an OR whatever its control.
+// Where the processor has AVX-512, six-plane rows go sixteen pixels at a
+// time (ham_avx512.cpp), which the tests hold to this loop.
 #include "ham.h"
 
 #include <string.h>
+
+#if defined(AIFF_HAVE_AVX512_PATH)
+#include <cpuid.h>
+#endif
+
+#include "ham_vector.h"
 
 namespace {
 
@@ -58,14 +66,13 @@ inline void storeColourAndOneMore(uint8_t* at, uint32_t colour) {
 #endif
 }
 
+// Pixels from `x` on, the colour left of x being `colour`.
 template <int DataBits>
-void expandRow(const uint8_t* codes, uint8_t* destination, int32_t width,
-               const FormatParams* params) {
+void expandRowFrom(const uint8_t* codes, uint8_t* destination, int32_t x, int32_t width,
+                   uint32_t colour, const FormatParams* params) {
   constexpr uint32_t kCodeMask = (1u << (DataBits + 2)) - 1;  // HAM6 ignores bits 6 and 7
   HamStep steps[kCodeMask + 1];
   makeSteps<DataBits>(steps, params);
-  uint32_t colour = paletteColour(params, 0);
-  int32_t x = 0;
   // The byte stored past a pixel is rewritten by the next; the last pixel
   // gets its three alone.
   for (; x < width - 1; ++x) {
@@ -82,12 +89,75 @@ void expandRow(const uint8_t* codes, uint8_t* destination, int32_t width,
   }
 }
 
+#if defined(AIFF_HAVE_AVX512_PATH)
+// Six-plane rows: whole blocks on the 512-bit path, the rest as above.
+void expandHamSixVector(const uint8_t* codes, uint8_t* destination, int32_t width,
+                        const FormatParams* params) {
+  uint32_t palette[16];
+  for (uint32_t entry = 0; entry < 16; ++entry) palette[entry] = paletteColour(params, entry);
+  uint32_t colour = palette[0];
+  int32_t done = expandHamSixVector_noCpuCheck(codes, destination, width, palette, &colour);
+  expandRowFrom<4>(codes, destination, done, width, colour, params);
+}
+#endif
+
 }  // namespace
 
 void expandHamRow(const uint8_t* codes, uint8_t* destination, int32_t width, HamKind kind,
                   const FormatParams* params) {
+  uint32_t start = paletteColour(params, 0);
   if (kind == hamEight)
-    expandRow<6>(codes, destination, width, params);
+    expandRowFrom<6>(codes, destination, 0, width, start, params);
   else
-    expandRow<4>(codes, destination, width, params);
+    expandRowFrom<4>(codes, destination, 0, width, start, params);
+}
+
+#if defined(AIFF_HAVE_AVX512_PATH)
+
+// AVX-512 F, BW and VBMI in the processor, and the system saving its
+// registers (XCR0 bits 1, 2, 5, 6 and 7). CPUID rather than
+// __builtin_cpu_supports, whose survey would run at every load of the
+// library; asked only by hold-and-modify reads, once.
+bool processorRunsHamVectors() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE)) return false;
+  unsigned low, high;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 0xE6) != 0xE6) return false;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return (b & bit_AVX512F) && (b & bit_AVX512BW) && (c & bit_AVX512VBMI);
+}
+
+namespace {
+
+// 0 not asked yet, 1 no, 2 yes: threads that ask at once get the same answer.
+int hamVectorsAnswer = 0;
+
+}  // namespace
+
+bool hasHamVectors() {
+  int answer = __atomic_load_n(&hamVectorsAnswer, __ATOMIC_RELAXED);
+  if (answer == 0) {
+    answer = processorRunsHamVectors() ? 2 : 1;
+    __atomic_store_n(&hamVectorsAnswer, answer, __ATOMIC_RELAXED);
+  }
+  return answer == 2;
+}
+
+#else
+
+bool processorRunsHamVectors() { return false; }
+bool hasHamVectors() { return false; }
+
+#endif
+
+void expandHamRowOn(bool hamVectors, const uint8_t* codes, uint8_t* destination, int32_t width,
+                    HamKind kind, const FormatParams* params) {
+#if defined(AIFF_HAVE_AVX512_PATH)
+  if (hamVectors && kind == hamSix && width > 0)
+    return expandHamSixVector(codes, destination, width, params);
+#else
+  (void)hamVectors;
+#endif
+  expandHamRow(codes, destination, width, kind, params);
 }

@@ -14,4 +14,9 @@ enum HamKind { hamSix = 6, hamEight = 8 };
 void expandHamRow(const uint8_t* codes, uint8_t* destination, int32_t width, HamKind kind,
                   const FormatParams* params);
 
+// The same, six-plane rows in 512-bit blocks first when `hamVectors`
+// (what hasHamVectors() told the read).
+void expandHamRowOn(bool hamVectors, const uint8_t* codes, uint8_t* destination, int32_t width,
+                    HamKind kind, const FormatParams* params);
+
 #endif  // AIFF_READ_HAM_H

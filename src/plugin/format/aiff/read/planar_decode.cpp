@@ -20,9 +20,11 @@
 // A chunky picture ("PBM ") stores each row as width index bytes padded to an
 // even length, in place of the plane rows; it is packed the same way.
 //
-// Each step fetches the worst-case packed size of its rows (with room for a
-// no-op before each plane row), unpacks what it needs and moves bodyOffset past the bytes it used, so the next step seeks
-// back to the first unused byte. An uncompressed body is read straight on
+// Each step may take up to the worst-case packed size of its rows (with room
+// for a no-op before each plane row). It fetches about what the rows before
+// it took, the rest of that window only when its packets need it, unpacks
+// what it needs and moves bodyOffset past the bytes it used, so the next step
+// seeks back to the first unused byte. An uncompressed body is read straight on
 // from where the previous step stopped. The other body kinds take their own
 // fetch or step (body_variants.h).
 #include "planar_decode.h"
@@ -34,6 +36,7 @@
 #include "../format/chunks.h"
 #include "body_variants.h"
 #include "ham.h"
+#include "ham_vector.h"
 #include "line_palettes.h"
 #include "mask_plane.h"
 
@@ -65,8 +68,29 @@ uint32_t stepPlaneBytes(const PluginGlobals* globals) {
          static_cast<uint32_t>(globals->chunkRows) * globals->planeRowBytes;
 }
 
+// Packed bytes to fetch first for a step: what its rows took on average so
+// far (the whole body's average before the first step), a quarter more and a
+// little slack, never more than the worst case. Most steps then need one
+// read of little more than their own bytes instead of the whole worst-case
+// window; a step that needs more fetches the rest of that window.
+uint32_t firstFetchOf(const PluginGlobals* globals, const HeaderInfo* header, uint32_t worstCase) {
+  uint64_t used = globals->bodyOffset - header->dataOffset;
+  uint64_t rows = static_cast<uint64_t>(globals->rowsDone);
+  if (rows == 0) {
+    used = header->dataSize;
+    rows = header->height;
+  }
+  if (rows == 0) return worstCase;
+  uint64_t guess = used * static_cast<uint64_t>(globals->chunkRows) / rows;
+  guess += guess / 4 + 256;
+  return guess < worstCase ? static_cast<uint32_t>(guess) : worstCase;
+}
+
 // A ByteRun1 step: fetch from bodyOffset, unpack, move bodyOffset on. A
-// failed seek stops the step with errSeekFailed and rows of zeros.
+// failed seek stops the step with errSeekFailed and rows of zeros. The
+// outcome is the same as of one fetch of the whole worst-case window: the
+// second fetch continues where the first ended, and the unpacking where the
+// first pass ran out of bytes.
 void fetchPackedStep(PluginGlobals* globals, const HeaderInfo* header) {
   FormatParams* params = globals->params;
   int32_t expected = static_cast<int32_t>(stepPlaneBytes(globals));
@@ -81,18 +105,35 @@ void fetchPackedStep(PluginGlobals* globals, const HeaderInfo* header) {
   uint64_t bodyEnd = static_cast<uint64_t>(header->dataOffset) + header->dataSize;
   uint64_t left = globals->bodyOffset < bodyEnd ? bodyEnd - globals->bodyOffset : 0;
   uint32_t count = left < wanted ? static_cast<uint32_t>(left) : wanted;
-  uint32_t fetched = fetchBodyBytes(globals, globals->packedRowsBuf.address, count,
-                                    globals->bodyOffset);
+  uint8_t* packed = globals->packedRowsBuf.address;
+  uint8_t* rows = globals->planeRowsBuf.address;
+  uint32_t first = firstFetchOf(globals, header, count);
+  uint32_t fetched = fetchBodyBytes(globals, packed, first, globals->bodyOffset);
   bool fileEnded = globals->result != 0;
 
-  ByteRun1Outcome outcome =
-      unpackByteRun1(globals->planeRowsBuf.address, expected, globals->packedRowsBuf.address,
-                     fetched);
+  ByteRun1Outcome outcome = unpackByteRun1(rows, expected, packed, fetched);
+  // The rest of the window is fetched when the packets need it, and when the
+  // window reaches past the end of the file, whose short read the step
+  // reports as before.
+  bool windowPastFile = static_cast<uint64_t>(globals->bodyOffset) + count > header->fileSize;
+  bool needed = outcome.remaining > 0;
+  if ((needed || windowPastFile) && !fileEnded && fetched < count) {
+    fetched += fetchBodyBytes(globals, packed + fetched, count - fetched,
+                              globals->bodyOffset + fetched);
+    fileEnded = globals->result != 0;
+  }
+  if (needed && fetched > outcome.consumed) {
+    int32_t produced = expected - outcome.remaining;
+    ByteRun1Outcome rest = unpackByteRun1(rows + produced, outcome.remaining,
+                                          packed + outcome.consumed, fetched - outcome.consumed);
+    outcome.consumed += rest.consumed;
+    outcome.remaining = rest.remaining;
+    outcome.starved = rest.starved;
+  }
   if (outcome.remaining > 0) {
     // Out of fetched bytes: the rows keep zeros where nothing was unpacked.
     uint32_t produced = static_cast<uint32_t>(expected - outcome.remaining);
-    memset(globals->planeRowsBuf.address + produced, 0,
-           static_cast<uint32_t>(outcome.remaining));
+    memset(rows + produced, 0, static_cast<uint32_t>(outcome.remaining));
   }
   // A body whose packets overrun the step, or need more than a step's window
   // holds, does not unpack to the expected length; that failure replaces the
@@ -160,7 +201,8 @@ void convertRows(PluginGlobals* globals, const HeaderInfo* header) {
       // planes, so the codes are one byte per pixel and fit hamRowBuf.
       planesToPixels(globals, source, globals->hamRowBuf.address, width, planeCount);
       if (globals->isHam)
-        expandHamRow(globals->hamRowBuf.address, destination, width, hamKind, params);
+        expandHamRowOn(globals->hamVectors != 0, globals->hamRowBuf.address, destination, width,
+                       hamKind, params);
       else
         indicesToRgb(globals->hamRowBuf.address, destination, width, params);
     } else {
@@ -203,6 +245,7 @@ void decodePlanarStep(PluginGlobals* globals) {
   // Asked here rather than at the start, which a read of the header alone
   // also runs; the library keeps the answer, so later steps pay nothing.
   globals->wideVectors = hasWideVectors() ? 1 : 0;
+  if (globals->isHam) globals->hamVectors = hasHamVectors() ? 1 : 0;
   const HeaderInfo* header = headerInfoOf(globals);
   int16_t height = static_cast<int16_t>(header->height);  // low 16 bits, set-up checked
   int16_t left = static_cast<int16_t>(height - globals->rowsDone);

@@ -90,13 +90,15 @@ struct PluginGlobals {
   int16_t hostChannels;   // channels handed over for a tiled file
 
   // Facts of a planar picture that its header record has no room for; set
-  // by the header scan of every read (wideVectors by each planar step).
+  // by the header scan of every read (wideVectors and hamVectors by each
+  // planar step).
   uint32_t displayMode;      // "CAMG" word, valid when hasDisplayMode
   uint8_t hasDisplayMode;    // a "CAMG" came before the data chunk
   uint8_t trueColorMap;      // "BMHD" pad byte bit 7: colour map is 8-bit
   uint8_t isChunky;          // a "PBM " form: one byte per pixel
   uint8_t maskUse;           // what the mask plane becomes (MaskUse, read_setup.h)
   uint8_t wideVectors;       // the processor runs the 256-bit planar path
+  uint8_t hamVectors;        // the processor runs the 512-bit hold-and-modify path
   uint16_t transparentColor; // "BMHD" transparent colour
   uint16_t dotsPerInchX;     // "DPI " values; 0 when the file has none
   uint16_t dotsPerInchY;
