@@ -322,14 +322,18 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
   uint8_t* base = static_cast<uint8_t*>(p.pixelData);
   const size_t hostChannels = static_cast<size_t>(image.channels);
   const Move m = moveFor(moves, p, static_cast<uint32_t>(hostChannels), nk, sampleBytes, a.cols);
-  const size_t rowBytes = a.cols * hostChannels * sampleBytes;
+  const size_t rowBytes = a.cols * hostChannels * sampleBytes, imageRowBytes = image.rowBytes();
+  auto* const first = image.row(static_cast<int32_t>(a.top)) + a.left * hostChannels * sampleBytes;
+  // A save asks for its tiles from left to right: the document under the
+  // block beside this one is asked for too, so that the next block's first
+  // rows are on their way (this halved the time of filling tiles). A read
+  // gained nothing from it: its rows wait on fresh pages, not on loads.
+  const bool nextBeside = !IntoImage && a.left + 2 * a.cols <= static_cast<uint32_t>(image.width);
   for (uint32_t r = 0; r < a.rows; ++r) {
     uint8_t* block = base + static_cast<int64_t>(r) * p.rowStride;
-    auto* row = image.row(static_cast<int32_t>(a.top + r)) + a.left * hostChannels * sampleBytes;
-    if (r + kPrefetchRows < a.rows)
-      prefetchSpan<IntoImage>(image.row(static_cast<int32_t>(a.top + r + kPrefetchRows)) +
-                                  a.left * hostChannels * sampleBytes,
-                              rowBytes);
+    auto* row = first + r * imageRowBytes;
+    if (r + kPrefetchRows < a.rows) prefetchSpan<IntoImage>(row + kPrefetchRows * imageRowBytes, rowBytes);
+    if (nextBeside) prefetchSpan<IntoImage>(row + rowBytes, rowBytes);
     moveRow<IntoImage>(p, m, block, row, a.cols, hostChannels);
     if constexpr (IntoImage) {
       if (sampleBytes == 2 && !result.sampleAboveRange) {
