@@ -124,6 +124,7 @@ Outcome readFile(FilterMainProc entry, int32_t fileRef, const ReadOptions& optio
   host.imageLimit = options.imageLimit;
   host.onProgress = options.onProgress;
   host.shouldStop = options.shouldStop;
+  host.watch = options.watch;
   host.setFileRef(fileRef);
   host.prepareRead(options.hostModes, options.alphaChannel);
 

@@ -244,15 +244,37 @@ int16_t Host::takeImageDescription(bool allocate, std::string& error) {
   image.allocate();
   state_->coverage.reset(image);
   state_->coverageOn = true;
+  if (watch.allocated) watch.allocated(image);
   return 0;
 }
+
+namespace {
+
+// The block's area as far as it lies inside the image (empty when it lies
+// outside: such a block is refused before anything moves).
+TakenArea takenArea(const FormatParams& p, const Image& image) {
+  const auto within = [](int32_t v, int32_t limit) { return v < limit ? v : limit; };
+  TakenArea a{within(static_cast<uint16_t>(p.areaTop), image.height),
+              within(static_cast<uint16_t>(p.areaBottom), image.height),
+              within(static_cast<uint16_t>(p.areaLeft), image.width),
+              within(static_cast<uint16_t>(p.areaRight), image.width), p.lastChannel - p.firstChannel + 1};
+  if (a.bottom < a.top) a.bottom = a.top;
+  if (a.right < a.left) a.right = a.left;
+  return a;
+}
+
+}  // namespace
 
 int16_t Host::transfer(bool intoImage, bool hostDriven) {
   const FormatParams& p = *params_;
   const BlockBounds bounds = state_->buffers.find(p.pixelData);
+  const bool watched = intoImage && (watch.before || watch.after);
+  const TakenArea area = watched ? takenArea(p, image) : TakenArea{};
+  if (watched && watch.before) watch.before(area);
   TransferResult r = intoImage ? transferBlock(p, image, true, bounds,
                                                state_->coverageOn ? &state_->coverage : nullptr)
                                : aiffhost::fillBlock(p, document ? *document : image, bounds);
+  if (watched && watch.after && r.code == 0) watch.after(area);
   log.exchanges.push_back({p.areaTop, p.areaLeft, p.areaBottom, p.areaRight, p.firstChannel,
                            p.lastChannel, p.sampleStride, p.rowStride, p.channelStride, r.code,
                            p.sampleBits, hostDriven});

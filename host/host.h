@@ -111,6 +111,23 @@ struct ExchangeRecord {
   bool hostDriven = false;  // taken or filled by the host around a continue call
 };
 
+// Rows [top, bottom) and columns [left, right) of the image that one
+// exchange of a read sets, in `channels` of each pixel's channels (the
+// block's count, 1 for a bitmap).
+struct TakenArea {
+  int32_t top, bottom, left, right, channels;
+};
+
+// What a read tells a watcher of its image (e.g. a writer of its output
+// file): the image once its pixels are allocated, then every area before it
+// is taken in and after. A watcher that reads rows on another thread
+// finishes with those of an area in `before`, since the image changes after
+// it.
+struct ReadWatch {
+  std::function<void(const Image&)> allocated;
+  std::function<void(const TakenArea&)> before, after;
+};
+
 // Host callbacks seen during an operation.
 struct CallLog {
   int abortChecks = 0;
@@ -169,6 +186,8 @@ class Host {
   std::function<void(int32_t, int32_t)> onProgress;
   // Asked at every abortCheck; true stops the operation (a cancel button).
   std::function<bool()> shouldStop;
+  // Told about a read's image and the areas taken into it.
+  ReadWatch watch;
   // Largest image the host lets a read describe, in bytes.
   size_t imageLimit = size_t(1) << 31;
   // Largest single buffer the buffer services hand out; larger requests
@@ -236,6 +255,7 @@ struct ReadOptions {
   size_t imageLimit = size_t(1) << 31;
   std::function<void(int32_t, int32_t)> onProgress;
   std::function<bool()> shouldStop;  // see Host::shouldStop
+  ReadWatch watch;                   // see Host::watch
 };
 
 struct Outcome {

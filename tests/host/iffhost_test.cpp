@@ -10,8 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 
+#include "host.h"
+#include "host_interface.h"
+#ifdef AIFF_HAVE_IFFHOST_IO
+#include "image_files.h"
+#endif
 #include "support/iff_builder.h"
 #include "support/temp_files.h"
 
@@ -166,6 +172,49 @@ TEST_F(IffhostTest, ReadSavesThePictureAndAFailedReadLeavesNoFile) {
   EXPECT_NE(r.err.find("(-19)"), std::string::npos) << r.err;
   EXPECT_EQ(filesInDir(), (std::vector<std::string>{"cut.iff", "small.iff", "small.pam"}));
 }
+
+#ifdef AIFF_HAVE_IFFHOST_IO
+// Large pictures go to PAM while they are read: the files are those the
+// finished image saves as, planar (rows in order) and tiled (bottom tiles
+// first) alike, to a file and to standard output; one cut short leaves no
+// file behind, not even its temporary one.
+TEST_F(IffhostTest, ALargePictureStreamsToTheSamePamAndACutShortOneLeavesNoFile) {
+  testiff::Bmhd h;
+  h.width = 1024, h.height = 1500, h.planes = 24;  // 4.6 MB of PAM
+  testiff::Bytes body(size_t{h.width} / 8 * 24 * h.height);
+  std::mt19937 rng(3);
+  for (uint8_t& b : body) b = uint8_t(rng());
+  spill("planar.iff",
+        testiff::group("FORM", "ILBM", testiff::concat({testiff::bmhd(h), testiff::chunk("BODY", body)})));
+  Result r = iffhost("read " + file("planar.iff") + " " + file("planar.pam"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = iffhost("write " + file("planar.pam") + " " + file("tiled.iff"));
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  for (const char* name : {"planar", "tiled"}) {
+    SCOPED_TRACE(name);
+    const std::string iff = file(std::string(name) + ".iff");
+    aiffhost::Outcome finished = aiffhost::readPath(FilterMain, iff, {});
+    ASSERT_EQ(finished.result, 0);
+    iffhost::FileError error;
+    ASSERT_TRUE(iffhost::saveImage(finished.image, file("saved.pam"), iffhost::ImageFormat::pam, error));
+    r = iffhost("read " + iff + " " + file("streamed.pam"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(slurp(file("streamed.pam")) == slurp(file("saved.pam")));
+    r = iffhost("read " + iff + " -");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == slurp(file("saved.pam")));
+  }
+
+  const std::string whole = slurp(file("tiled.iff"));
+  std::ofstream(file("cut.iff"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+  const std::vector<std::string> before = filesInDir();
+  r = iffhost("read " + file("cut.iff") + " " + file("cut.pam"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cut short"), std::string::npos) << r.err;
+  EXPECT_EQ(filesInDir(), before);
+}
+#endif
 
 // A 24-plane picture header with a few body bytes.
 testiff::Bytes trueColourIlbm(uint16_t width, uint16_t height) {

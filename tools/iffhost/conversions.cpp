@@ -7,6 +7,7 @@
 #include "host.h"
 #include "input_file.h"
 #include "output_file.h"
+#include "pam_stream.h"
 #include "progress.h"
 
 #ifndef _WIN32
@@ -102,12 +103,16 @@ bool readToPicture(const aiffhost::LoadedPlugin& plugin, const Arguments& args, 
   aiffhost::ReadOptions options;
   options.imageLimit = static_cast<size_t>(args.maxImageBytes);
   options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
-  const aiffhost::Outcome out = aiffhost::readPath(plugin.entry, input.path(), options);
+  aiffhost::Outcome out;  // outlives the stream, whose writer reads its pixels
+  PamStream stream;
+  if (format == ImageFormat::pam) options.watch = stream.watchFor(output.path());
+  out = aiffhost::readPath(plugin.entry, input.path(), options);
   bar.clear();
   if (out.result != 0) return fail(failure, in, wordsOf(out), out.result);
   if (isEmptyPicture(out.image)) return fail(failure, in, emptyPictureWords(out.image), aiffhost::kResultBadParameters);
 
-  if (!saveImage(out.image, output.path(), format, error)) return fail(failure, outName, error);
+  const bool saved = stream.active() ? stream.finish(out.image, error) : saveImage(out.image, output.path(), format, error);
+  if (!saved) return fail(failure, outName, error);
   if (!output.commit(error)) return fail(failure, outName, error);
   collectWarnings(out, warnings);
   return true;

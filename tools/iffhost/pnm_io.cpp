@@ -375,42 +375,34 @@ void wideRowToPam(const uint8_t* row, size_t samples, uint8_t* out) {
   }
 }
 
+// The PAM form of a picture: its depth, maxval and tuple type.
+struct PamForm {
+  uint32_t depth, maxval;
+  std::string type;
+};
+
+PamForm pamFormOf(const aiffhost::Image& im) {
+  if (im.mode == kModeBitmap) return {1, 1, "BLACKANDWHITE"};
+  if (im.mode == kModeGrayscale) return {1, 255, "GRAYSCALE"};
+  if (im.mode == kModeIndexed) return {3, 255, "RGB"};
+  return {static_cast<uint32_t>(im.channels), im.mode == kModeRgb16 ? 65535u : 255u, tupleTypeOf(im)};
+}
+
 bool writePam(const aiffhost::Image& im, std::FILE* f) {
-  const bool wide = im.mode == kModeRgb16;
-  uint32_t depth = static_cast<uint32_t>(im.channels), maxval = wide ? 65535 : 255;
-  std::string type = tupleTypeOf(im);
-  if (im.mode == kModeBitmap) depth = 1, maxval = 1, type = "BLACKANDWHITE";
-  if (im.mode == kModeGrayscale) depth = 1, type = "GRAYSCALE";
-  if (im.mode == kModeIndexed) depth = 3, type = "RGB";
-  std::fprintf(f, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %u\nMAXVAL %u\nTUPLTYPE %s\nENDHDR\n", im.width, im.height, depth,
-               maxval, type.c_str());
-  if (im.mode != kModeBitmap && im.mode != kModeIndexed && !wide) {
-    // Grayscale and rgb rows are already in file order.
-    return std::fwrite(im.pixels.data(), 1, im.byteSize(), f) == im.byteSize();
-  }
-  const size_t width = static_cast<size_t>(im.width);
-  const size_t outRowBytes = width * depth * (wide ? 2 : 1);
+  const std::string header = pamHeader(im);
+  if (std::fwrite(header.data(), 1, header.size(), f) != header.size()) return false;
+  if (pamRowsAreImageRows(im)) return std::fwrite(im.pixels.data(), 1, im.byteSize(), f) == im.byteSize();
+  const size_t outRowBytes = pamRowBytes(im);
   if (outRowBytes == 0 || im.height <= 0) return true;
   const size_t rowsPerBlock =
       std::min(std::max<size_t>(1, kPamBlockBytes / outRowBytes), static_cast<size_t>(im.height));
   // Every byte written out is made first: no need to clear the block.
-  std::unique_ptr<uint8_t[]> storage(new uint8_t[rowsPerBlock * outRowBytes + 1]);  // + the byte an indexed row writes past itself
-  uint8_t* const block = storage.get();
-  const PackedPalette palette = packPalette(im.palette);
+  std::unique_ptr<uint8_t[]> block(new uint8_t[rowsPerBlock * outRowBytes + 1]);
   for (int32_t y = 0; y < im.height;) {
     const int32_t rows = static_cast<int32_t>(std::min<size_t>(rowsPerBlock, static_cast<size_t>(im.height - y)));
-    for (int32_t r = 0; r < rows; ++r) {
-      uint8_t* out = block + static_cast<size_t>(r) * outRowBytes;
-      const uint8_t* row = im.row(y + r);
-      if (im.mode == kModeBitmap)
-        bitmapRowToPam(row, im.width, out);
-      else if (im.mode == kModeIndexed)
-        indexedRowToPam(row, im.width, palette, out);
-      else
-        wideRowToPam(row, width * depth, out);
-    }
+    makePamRows(im, im.row(y), rows, block.get());
     const size_t bytes = static_cast<size_t>(rows) * outRowBytes;
-    if (std::fwrite(block, 1, bytes, f) != bytes) return false;
+    if (std::fwrite(block.get(), 1, bytes, f) != bytes) return false;
     y += rows;
   }
   return true;
@@ -449,6 +441,36 @@ bool writeReduced(const aiffhost::Image& im, std::FILE* f, ImageFormat format) {
 }
 
 }  // namespace
+
+std::string pamHeader(const aiffhost::Image& im) {
+  const PamForm form = pamFormOf(im);
+  return "P7\nWIDTH " + std::to_string(im.width) + "\nHEIGHT " + std::to_string(im.height) + "\nDEPTH " +
+         std::to_string(form.depth) + "\nMAXVAL " + std::to_string(form.maxval) + "\nTUPLTYPE " + form.type +
+         "\nENDHDR\n";
+}
+
+size_t pamRowBytes(const aiffhost::Image& im) {
+  return static_cast<size_t>(im.width) * pamFormOf(im).depth * (im.mode == kModeRgb16 ? 2 : 1);
+}
+
+bool pamRowsAreImageRows(const aiffhost::Image& im) {
+  return im.mode == kModeGrayscale || im.mode == kModeRgb;
+}
+
+void makePamRows(const aiffhost::Image& im, const uint8_t* row, int32_t rows, uint8_t* out) {
+  const size_t outRowBytes = pamRowBytes(im);
+  const PackedPalette palette = im.mode == kModeIndexed ? packPalette(im.palette) : PackedPalette{};
+  for (int32_t r = 0; r < rows; ++r, out += outRowBytes, row += im.rowBytes()) {
+    if (im.mode == kModeBitmap)
+      bitmapRowToPam(row, im.width, out);
+    else if (im.mode == kModeIndexed)
+      indexedRowToPam(row, im.width, palette, out);
+    else if (im.mode == kModeRgb16)
+      wideRowToPam(row, static_cast<size_t>(im.width) * static_cast<size_t>(im.channels), out);
+    else
+      std::memcpy(out, row, outRowBytes);
+  }
+}
 
 bool writePnm(const aiffhost::Image& image, std::FILE* file, ImageFormat format, FileError& error) {
   const bool ok = format == ImageFormat::pam ? writePam(image, file) : writeReduced(image, file, format);

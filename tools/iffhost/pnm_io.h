@@ -12,7 +12,9 @@
 #ifndef AIFF_TOOLS_IFFHOST_PNM_IO_H
 #define AIFF_TOOLS_IFFHOST_PNM_IO_H
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "image_files.h"
 
@@ -32,6 +34,16 @@ bool readPnm(std::FILE* file, uint64_t maxBytes, aiffhost::Image& image, FileErr
 // natural PNM reduction: PPM keeps the first three channels, PGM the luma,
 // PBM the luma below half as black.
 bool writePnm(const aiffhost::Image& image, std::FILE* file, ImageFormat format, FileError& error);
+
+// The PAM file writePnm makes, in parts: the header; the bytes of one row;
+// whether those rows are the image's own bytes (8-bit grayscale and rgb);
+// and `rows` rows of the image's form, the first at `row`, made into `out`,
+// which has room for them and one byte more. `image` gives the form only:
+// its pixels may be elsewhere.
+std::string pamHeader(const aiffhost::Image& image);
+size_t pamRowBytes(const aiffhost::Image& image);
+bool pamRowsAreImageRows(const aiffhost::Image& image);
+void makePamRows(const aiffhost::Image& image, const uint8_t* row, int32_t rows, uint8_t* out);
 
 }  // namespace iffhost
 
