@@ -39,6 +39,20 @@ void Coverage::markPixels(int32_t y, int32_t left, int32_t right) {
   markRun(firstBit(y, left), static_cast<uint64_t>(right - left) * channels_);
 }
 
+void Coverage::markArea(int32_t top, int32_t bottom, int32_t left, int32_t right) {
+  if (right <= left) return;
+  for (int32_t y = top; y < bottom; ++y) {
+    // Tiles from left to right extend a row's last run.
+    RowRuns& row = rows_[static_cast<size_t>(y)];
+    const uint32_t n = row.count;
+    if (n != kBitsKept && n != 0 && row.left[n - 1] <= static_cast<uint32_t>(left) &&
+        row.right[n - 1] == static_cast<uint32_t>(left))
+      row.right[n - 1] = static_cast<uint32_t>(right);
+    else
+      markPixels(y, left, right);
+  }
+}
+
 // Joins [left, right) to the row's runs, merging every run it overlaps or
 // touches; false, with the row unchanged, when it would need a run more
 // than fit.
@@ -346,16 +360,16 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
               if (anyAbove16BitRangeScalar(row + (c * hostChannels + m.host[k]) * 2, 1)) result.sampleAboveRange = true;
         }
       }
-      if (coverage) {
+      if (coverage && m.layout == RowLayout::plain) {
         const int32_t y = static_cast<int32_t>(a.top + r), left = static_cast<int32_t>(a.left),
                       right = static_cast<int32_t>(a.left + a.cols);
-        if (m.layout != RowLayout::plain)
-          coverage->markPixels(y, left, right);  // every host channel, once each
-        else
-          for (uint32_t k = 0; k < nk; ++k) coverage->markRow(static_cast<int32_t>(m.host[k]), y, left, right);
+        for (uint32_t k = 0; k < nk; ++k) coverage->markRow(static_cast<int32_t>(m.host[k]), y, left, right);
       }
     }
   }
+  if (IntoImage && coverage && m.layout != RowLayout::plain)  // every host channel, once each
+    coverage->markArea(static_cast<int32_t>(a.top), static_cast<int32_t>(a.top + a.rows),
+                       static_cast<int32_t>(a.left), static_cast<int32_t>(a.left + a.cols));
 }
 
 // What the checks found of a sound block.

@@ -38,6 +38,8 @@ class Coverage {
   void markRow(int32_t channel, int32_t y, int32_t left, int32_t right);
   // Every channel of the pixels [left, right) of row y.
   void markPixels(int32_t y, int32_t left, int32_t right);
+  // Every channel of the pixels [left, right) of rows [top, bottom).
+  void markArea(int32_t top, int32_t bottom, int32_t left, int32_t right);
   uint64_t unset() const;
 
  private:

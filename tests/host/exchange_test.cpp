@@ -254,15 +254,20 @@ TEST(ExchangeCoverage, RunsInAnyOrderAgreeWithASetOfSamples) {
         const int32_t y = int32_t(rng() % height), left = int32_t(rng() % width);
         const int32_t right = std::min(width, left + int32_t(rng() % 12));
         const int32_t channel = rng() % 8 == 0 ? int32_t(rng() % channels) : -1;
-        if (channel < 0)
+        // Whole pixels of one row, or of several rows at once.
+        const int32_t bottom = channel < 0 && rng() % 2 ? std::min(height, y + 1 + int32_t(rng() % 3)) : y + 1;
+        if (bottom > y + 1)
+          coverage.markArea(y, bottom, left, right);
+        else if (channel < 0)
           coverage.markPixels(y, left, right);
         else
           coverage.markRow(channel, y, left, right);
-        for (int32_t x = left; x < right; ++x)
-          for (int32_t c = 0; c < channels; ++c)
-            if (channel < 0 || c == channel) set[(size_t(y) * width + x) * channels + c] = true;
+        for (int32_t row = y; row < bottom; ++row)
+          for (int32_t x = left; x < right; ++x)
+            for (int32_t c = 0; c < channels; ++c)
+              if (channel < 0 || c == channel) set[(size_t(row) * width + x) * channels + c] = true;
         ASSERT_EQ(coverage.unset(), uint64_t(std::count(set.begin(), set.end(), false)))
-            << "after mark " << mark << ": row " << y << " columns " << left << ".." << right
+            << "after mark " << mark << ": rows " << y << ".." << bottom << " columns " << left << ".." << right
             << " channel " << channel;
       }
     }
