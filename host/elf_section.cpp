@@ -44,42 +44,56 @@ bool findElfSection(std::span<const uint8_t> file, const std::string& name,
 
 bool findElfSection(const uint8_t* f, size_t fileSize, const std::string& name, std::vector<uint8_t>& out,
                     std::string& error) {
-  if (fileSize < kFileHeaderBytes || std::memcmp(f, "\x7f" "ELF", 4) != 0) {
+  const ElfFileRead fromMemory = [f](uint64_t offset, size_t size, std::vector<uint8_t>& bytes) {
+    bytes.assign(f + offset, f + offset + size);
+    return true;
+  };
+  return findElfSection(fileSize, fromMemory, name, out, error);
+}
+
+bool findElfSection(uint64_t fileSize, const ElfFileRead& read, const std::string& name,
+                    std::vector<uint8_t>& out, std::string& error) {
+  std::vector<uint8_t> header;
+  if (fileSize < kFileHeaderBytes || !read(0, kFileHeaderBytes, header) ||
+      std::memcmp(header.data(), "\x7f" "ELF", 4) != 0) {
     error = "not an ELF file";
     return false;
   }
+  const uint8_t* f = header.data();
   if (f[4] != 2 || f[5] != 1) {
     error = "not a 64-bit little-endian ELF file";
     return false;
   }
   const uint64_t shoff = le(f + 40, 8);
   const uint64_t entrySize = le(f + 58, 2), count = le(f + 60, 2), namesIndex = le(f + 62, 2);
+  std::vector<uint8_t> headers;
   if (count == 0 || entrySize < kSectionHeaderBytes || namesIndex >= count ||
-      !inside(shoff, count * entrySize, fileSize)) {
+      !inside(shoff, count * entrySize, fileSize) || !read(shoff, static_cast<size_t>(count * entrySize), headers)) {
     error = "the ELF section headers are missing or reach outside the file";
     return false;
   }
   auto section = [&](uint64_t i) {
-    const uint8_t* h = f + shoff + i * entrySize;
+    const uint8_t* h = headers.data() + i * entrySize;
     return Section{static_cast<uint32_t>(le(h, 4)), static_cast<uint32_t>(le(h + 4, 4)), le(h + 24, 8),
                    le(h + 32, 8)};
   };
   const Section names = section(namesIndex);
-  if (names.type == kNoBits || !inside(names.offset, names.size, fileSize)) {
+  std::vector<uint8_t> nameTable;
+  if (names.type == kNoBits || !inside(names.offset, names.size, fileSize) ||
+      !read(names.offset, static_cast<size_t>(names.size), nameTable)) {
     error = "the ELF section name table reaches outside the file";
     return false;
   }
   for (uint64_t i = 0; i < count; ++i) {
     const Section s = section(i);
     if (s.nameOffset >= names.size) continue;
-    const char* start = reinterpret_cast<const char*>(f + names.offset + s.nameOffset);
+    const char* start = reinterpret_cast<const char*>(nameTable.data() + s.nameOffset);
     const size_t room = static_cast<size_t>(names.size - s.nameOffset);
     if (strnlen(start, room) != name.size() || std::memcmp(start, name.data(), name.size()) != 0) continue;
-    if (s.type == kNoBits || !inside(s.offset, s.size, fileSize)) {
+    if (s.type == kNoBits || !inside(s.offset, s.size, fileSize) || !read(s.offset, static_cast<size_t>(s.size), out)) {
       error = "section " + name + " reaches outside the file";
       return false;
     }
-    out.assign(f + s.offset, f + s.offset + s.size);
     return true;
   }
   error = "no section " + name;

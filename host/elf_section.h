@@ -1,9 +1,10 @@
-// Finding a named section in an ELF64 little-endian file held in memory,
-// without loading or running it.
+// Finding a named section in an ELF64 little-endian file, held in memory or
+// read piece by piece, without loading or running it.
 #ifndef AIFF_HOST_ELF_SECTION_H
 #define AIFF_HOST_ELF_SECTION_H
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ bool findElfSection(std::span<const uint8_t> file, const std::string& name,
 // The same on a file's `size` bytes at `file` (a mapped file, say).
 bool findElfSection(const uint8_t* file, size_t size, const std::string& name, std::vector<uint8_t>& out,
                     std::string& error);
+
+// Puts the `size` bytes at `offset` of the file into `out`; false when they
+// cannot all be read. Asked only for bytes inside the file's size.
+using ElfFileRead = std::function<bool(uint64_t offset, size_t size, std::vector<uint8_t>& out)>;
+// The same on a file of `fileSize` bytes that `read` fetches from: it asks
+// for the file header, the section headers, the name table and the section,
+// nothing else.
+bool findElfSection(uint64_t fileSize, const ElfFileRead& read, const std::string& name,
+                    std::vector<uint8_t>& out, std::string& error);
 
 }  // namespace aiffhost
 

@@ -88,6 +88,11 @@ struct Faults {
   // Moved-from data stays allocated (filled with 0xDD) until the host goes,
   // so that a test can see a write through a stale data address.
   bool keepMovedData = false;
+  // New handle data is filled with 0xA5 and new buffers with 0xCD, so that
+  // a plug-in relying on zeroed memory is caught. Filling touches every
+  // page of every block at once, which a short run pays for in page faults;
+  // iffhost, a user's host and not a check, turns it off.
+  bool fillNewMemory = true;
 };
 
 // What the host's services hold and have seen.

@@ -47,7 +47,7 @@ HostHandle HandleStore::create(int32_t size, bool fromSuite) {
   const size_t bytes = static_cast<size_t>(size);
   void* data = std::malloc(bytes ? bytes : 1);
   if (data == nullptr) return nullptr;
-  std::memset(data, 0xA5, bytes);
+  if (faults_.fillNewMemory) std::memset(data, 0xA5, bytes);
   void** master = new void*(data);
   live_[master] = Record{bytes, fromSuite};
   if (fromSuite) ++ledger_.handlesHeld;
@@ -124,7 +124,7 @@ int16_t BufferStore::allocate(intptr_t size, BufferId* idOut) {
   if (bytes > limit_) return kResultOutOfMemory;
   uint8_t* data = static_cast<uint8_t*>(std::malloc(bytes ? bytes : 1));
   if (data == nullptr) return kResultOutOfMemory;
-  std::memset(data, 0xCD, bytes);
+  if (faults_.fillNewMemory) std::memset(data, 0xCD, bytes);
   const BufferId id = next_++;
   live_[id] = Record{data, bytes};
   *idOut = id;

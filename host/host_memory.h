@@ -17,7 +17,7 @@ namespace aiffhost {
 
 // Handles: the address of a master pointer that holds the data's address.
 // New data is filled with 0xA5, not zero, so that a plug-in that relies on
-// zeroed handles is caught. Master pointers stay allocated until the store
+// zeroed handles is caught (unless faults.fillNewMemory is off). Master pointers stay allocated until the store
 // goes, so a handle disposed of twice is told apart from an unknown one.
 class HandleStore {
  public:
@@ -52,7 +52,7 @@ class HandleStore {
 };
 
 // Buffers: identifiers counted up from 0x10001 and never reused. New memory
-// is filled with 0xCD.
+// is filled with 0xCD (unless faults.fillNewMemory is off).
 class BufferStore {
  public:
   BufferStore(Ledger& ledger, const Faults& faults, const size_t& limit)

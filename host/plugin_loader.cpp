@@ -10,8 +10,8 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <cerrno>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,8 +78,9 @@ void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 #else
 
-// The library is mapped, not read: the scan touches only the pages of its
-// headers and of the section, where reading it whole would copy the file.
+// The scan reads only the file's header, its section headers, their name
+// table and the section itself: four small reads, where mapping the file
+// would cost a page fault per page touched and an unmapping.
 bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, std::string& error) {
   const int fd = ::open(libraryPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -92,18 +93,29 @@ bool readPiplBytes(const std::string& libraryPath, std::vector<uint8_t>& out, st
     error = libraryPath + " is not a plug-in library (size)";
     return false;
   }
-  const size_t size = static_cast<size_t>(st.st_size);
-  void* map = size == 0 ? MAP_FAILED : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
+  bool readFailed = false;
+  const ElfFileRead readAt = [fd, &readFailed](uint64_t offset, size_t size, std::vector<uint8_t>& bytes) {
+    bytes.resize(size);
+    size_t done = 0;
+    while (done < size) {
+      const ssize_t n = pread(fd, bytes.data() + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        readFailed = true;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+    return true;
+  };
   std::string why;
-  const bool found = map != MAP_FAILED && findElfSection(static_cast<const uint8_t*>(map), size, ".pipl", out, why);
-  if (map != MAP_FAILED) munmap(map, size);
-  if (map == MAP_FAILED && size != 0) {
+  const bool found = findElfSection(static_cast<uint64_t>(st.st_size), readAt, ".pipl", out, why);
+  ::close(fd);
+  if (readFailed) {
     error = "cannot read " + libraryPath;
     return false;
   }
   if (!found) {
-    if (size == 0) why = "not an ELF file";
     error = "no registration resource (.pipl section) in " + libraryPath + ": " + why;
     return false;
   }
@@ -168,7 +180,7 @@ bool loadPlugin(const std::string& path, LoadedPlugin& out, std::string& error) 
 }
 
 LoadedPlugin::~LoadedPlugin() {
-  if (library) closeLibrary(library);
+  if (library && unloadWhenGone) closeLibrary(library);
 }
 
 LoadedPlugin::LoadedPlugin(LoadedPlugin&& other) noexcept
@@ -176,20 +188,25 @@ LoadedPlugin::LoadedPlugin(LoadedPlugin&& other) noexcept
       entry(std::exchange(other.entry, nullptr)),
       path(std::move(other.path)),
       entryName(std::move(other.entryName)),
-      pipl(std::move(other.pipl)) {}
+      pipl(std::move(other.pipl)),
+      unloadWhenGone(std::exchange(other.unloadWhenGone, true)) {}
 
 LoadedPlugin& LoadedPlugin::operator=(LoadedPlugin&& other) noexcept {
   if (this != &other) {
-    if (library) closeLibrary(library);
+    if (library && unloadWhenGone) closeLibrary(library);
     library = std::exchange(other.library, nullptr);
     entry = std::exchange(other.entry, nullptr);
     path = std::move(other.path);
     entryName = std::move(other.entryName);
     pipl = std::move(other.pipl);
+    unloadWhenGone = std::exchange(other.unloadWhenGone, true);
   }
   return *this;
 }
 
-void unloadPlugin(LoadedPlugin& plugin) { plugin = LoadedPlugin{}; }
+void unloadPlugin(LoadedPlugin& plugin) {
+  plugin.unloadWhenGone = true;
+  plugin = LoadedPlugin{};
+}
 
 }  // namespace aiffhost

@@ -55,6 +55,9 @@ struct LoadedPlugin {
   std::string path;
   std::string entryName;
   Pipl pipl;  // the registration properties read before loading
+  // False: the library stays loaded when this goes, until the process ends
+  // (a program about to exit saves unmapping what the system drops anyway).
+  bool unloadWhenGone = true;
 
   LoadedPlugin() = default;
   ~LoadedPlugin();

@@ -7,8 +7,11 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 #endif
 
 namespace aiffhost {
@@ -104,10 +107,28 @@ std::string moduleDirectory(const void* address) {
 
 const char* pluginFileName() { return "aiff.so"; }
 
-std::string programDirectory() {
+std::string programFileByProc() {
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  return n > 0 ? directoryOf(std::string(exe, static_cast<size_t>(n))) : std::string();
+  return n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+}
+
+std::string programFile() {
+  // The full name the program was started by, its links resolved: the
+  // file /proc/self/exe names, for a fifth of the cost (a new process's
+  // first look into /proc costs more than the rest of finding the plug-in).
+  // A relative name (which a change of folder since the start would
+  // mislead) or one that no longer resolves (a program started from a
+  // descriptor, or moved since) is asked of /proc after all.
+  const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  char resolved[PATH_MAX];
+  if (started != nullptr && started[0] == '/' && realpath(started, resolved) != nullptr) return resolved;
+  return programFileByProc();
+}
+
+std::string programDirectory() {
+  const std::string file = programFile();
+  return file.empty() ? std::string() : directoryOf(file);
 }
 
 std::string moduleDirectory(const void* address) {

@@ -21,6 +21,14 @@ const char* pluginFileName();
 std::string programDirectory();
 std::string moduleDirectory(const void* address);
 
+#ifndef _WIN32
+// The running program's file, its links resolved, as found by
+// programDirectory(); and the same asked of /proc/self/exe, the slower
+// reference.
+std::string programFile();
+std::string programFileByProc();
+#endif
+
 // Searches in the order above from `ownDirectory`; `installedFolder` is the
 // plug-in folder relative to it ("../lib/aiff"). The path found, or empty
 // with `error` naming the places tried.

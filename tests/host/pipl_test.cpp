@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "elf_section.h"
 #include "plugin_loader.h"
@@ -284,5 +286,51 @@ TEST(ElfSection, RefusesFilesWhoseHeadersReachOutside) {
     EXPECT_NE(error.find(row.words), std::string::npos) << error;
   }
 }
+
+// A file read piece by piece: only the file header, the section headers,
+// the name table and the section are asked for, each inside the file; a
+// piece that cannot be read ends the search with no section.
+TEST(ElfSection, ReadsFourPiecesOfTheFile) {
+  const Bytes f = elfFile();
+  std::vector<std::pair<uint64_t, size_t>> asked;
+  int failAt = 0;
+  const aiffhost::ElfFileRead read = [&](uint64_t offset, size_t size, Bytes& out) {
+    asked.push_back({offset, size});
+    if (int(asked.size()) == failAt) return false;
+    EXPECT_LE(offset + size, f.size());
+    out.assign(f.begin() + long(offset), f.begin() + long(offset + size));
+    return true;
+  };
+  Bytes out;
+  std::string error;
+  ASSERT_TRUE(aiffhost::findElfSection(f.size(), read, ".pipl", out, error)) << error;
+  EXPECT_EQ(out, (Bytes{1, 2, 3, 4, 5}));
+  const uint64_t shoff = 64 + 17 + 5;
+  EXPECT_EQ(asked, (std::vector<std::pair<uint64_t, size_t>>{{0, 64}, {shoff, 3 * 64}, {64, 17}, {81, 5}}));
+  for (failAt = 1; failAt <= 4; ++failAt) {
+    SCOPED_TRACE(failAt);
+    asked.clear();
+    out.clear();
+    EXPECT_FALSE(aiffhost::findElfSection(f.size(), read, ".pipl", out, error));
+    EXPECT_EQ(asked.size(), size_t(failAt));
+  }
+}
+
+#if defined(AIFF_PLUGIN_PATH) && !defined(_WIN32)
+// The loader's reads of the plug-in file find the bytes a look at the
+// whole file finds.
+TEST(ElfSection, LoaderReadsTheSectionOfTheWholeFile) {
+  std::FILE* file = std::fopen(AIFF_PLUGIN_PATH, "rb");
+  ASSERT_NE(file, nullptr);
+  Bytes whole;
+  for (int c; (c = std::fgetc(file)) != EOF;) whole.push_back(uint8_t(c));
+  std::fclose(file);
+  Bytes expected, got;
+  std::string error;
+  ASSERT_TRUE(aiffhost::findElfSection(whole, ".pipl", expected, error)) << error;
+  ASSERT_TRUE(aiffhost::readPiplBytes(AIFF_PLUGIN_PATH, got, error)) << error;
+  EXPECT_EQ(got, expected);
+}
+#endif
 
 }  // namespace

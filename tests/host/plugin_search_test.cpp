@@ -96,6 +96,42 @@ TEST(PluginSearch, ModuleAndProgramFolders) {
       << "the tests link the host library statically";
 }
 
+// The program's file by the name it was started with is the one /proc
+// names.
+TEST(PluginSearch, ProgramFileIsTheOneProcNames) {
+  EXPECT_EQ(aiffhost::programFile(), aiffhost::programFileByProc());
+}
+
+#if defined(IFFHOST_PATH) && defined(AIFF_PLUGIN_PATH)
+// iffhost started through a link in another folder, by its full name or a
+// relative one (which goes to /proc), still finds the plug-in beside the
+// program itself.
+TEST(PluginSearch, IffhostStartedThroughALinkFindsThePluginBesideItself) {
+  namespace fs = std::filesystem;
+  tiledtest::TempDir dir;
+  const fs::path real = fs::path(dir.path()) / "real", elsewhere = fs::path(dir.path()) / "elsewhere";
+  fs::create_directories(real);
+  fs::create_directories(elsewhere);
+  fs::copy_file(IFFHOST_PATH, real / "iffhost");
+  fs::copy_file(AIFF_PLUGIN_PATH, real / "aiff.so");
+  fs::create_symlink(real / "iffhost", elsewhere / "iffhost");
+  PluginVariable unset(nullptr);
+  const std::string out = (fs::path(dir.path()) / "out").string();
+  for (const std::string& start : {(elsewhere / "iffhost").string(), std::string("./iffhost")}) {
+    SCOPED_TRACE(start);
+    const std::string line = "cd '" + elsewhere.string() + "' && " + start + " --version > '" + out + "'";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    std::FILE* f = std::fopen(out.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    char text[4096] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    EXPECT_NE(std::string(text, n).find("plug-in " + (real / "aiff.so").string() + " "), std::string::npos)
+        << text;
+  }
+}
+#endif
+
 }  // namespace
 
 #endif  // _WIN32

@@ -42,6 +42,17 @@ std::vector<NamedConversion> conversions() {
   return all;
 }
 
+#if defined(__x86_64__)
+// The library's own questions (the C library's survey, and CPUID) give the
+// answer of the compiler's processor survey, which they replaced.
+TEST(PlanarFastPaths, WideVectorsWhereTheCompilersSurveyFindsAvx2) {
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  EXPECT_EQ(hasWideVectors(), avx2);
+  EXPECT_EQ(processorRunsAvx2(), avx2);
+}
+#endif
+
 // Both conversions on planes that hold exactly planeCount rows (so ASan sees
 // a read past them) into a row with guard bytes after it.
 void expectBothMatchBitByBit(const Bytes& planes, int width, int planeCount, uint32_t rowBytes) {

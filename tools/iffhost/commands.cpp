@@ -30,7 +30,10 @@ std::string pluginPathOf(const Arguments& args, std::string& error) {
 bool load(const Arguments& args, aiffhost::LoadedPlugin& plugin) {
   std::string error;
   const std::string path = pluginPathOf(args, error);
-  if (!path.empty() && aiffhost::loadPlugin(path, plugin, error)) return true;
+  if (!path.empty() && aiffhost::loadPlugin(path, plugin, error)) {
+    plugin.unloadWhenGone = false;  // iffhost exits soon after; unmapping it first is wasted
+    return true;
+  }
   std::fprintf(stderr, "iffhost: %s\n", error.c_str());
   return false;
 }
@@ -51,6 +54,7 @@ bool describe(const aiffhost::LoadedPlugin& plugin, const std::string& file, boo
   }
   aiffhost::ReadOptions options;
   options.headerOnly = true;
+  options.faults.fillNewMemory = false;  // a check for tests, not for users
   const aiffhost::Outcome out = aiffhost::readPath(plugin.entry, input.path(), options);
   if (out.result != 0) {
     printFailure({file, wordsOf(out), out.result});
@@ -212,7 +216,9 @@ int runEstimate(const Arguments& args) {
     return failed({in, error.words, error.code});
   aiffhost::LoadedPlugin plugin;
   if (!load(args, plugin)) return kFailure;
-  const aiffhost::WriteOutcome out = aiffhost::estimateOnly(plugin.entry, document, aiffhost::WriteOptions{});
+  aiffhost::WriteOptions options;
+  options.faults.fillNewMemory = false;
+  const aiffhost::WriteOutcome out = aiffhost::estimateOnly(plugin.entry, document, options);
   if (out.result != 0) return failed({in, wordsOf(out), out.result});
   std::printf("low: %d\nhigh: %d\n", out.estimateLow, out.estimateHigh);
   return 0;

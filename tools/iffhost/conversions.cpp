@@ -101,6 +101,7 @@ bool readToPicture(const aiffhost::LoadedPlugin& plugin, const Arguments& args, 
 
   ProgressBar bar(!showProgress);
   aiffhost::ReadOptions options;
+  options.faults.fillNewMemory = false;  // a check for tests, not for users
   options.imageLimit = static_cast<size_t>(args.maxImageBytes);
   options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
   aiffhost::Outcome out;  // outlives the stream, whose writer reads its pixels
@@ -134,6 +135,7 @@ bool writeToIff(const aiffhost::LoadedPlugin& plugin, const Arguments& args, con
 
   ProgressBar bar(!showProgress);
   aiffhost::WriteOptions options;
+  options.faults.fillNewMemory = false;
   options.onProgress = [&bar](int32_t done, int32_t total) { bar.update(done, total); };
   const aiffhost::WriteOutcome out = aiffhost::writePath(plugin.entry, document, output.path(), options);
   bar.clear();

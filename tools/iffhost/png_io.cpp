@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -160,6 +161,24 @@ bool readWithLibpng(std::FILE* file, ReadState& s) {
   return true;
 }
 
+// One past the largest palette index of an indexed picture (0 when it has
+// no pixels): its rows read directly, as plain bytes, not sample by sample.
+uint32_t paletteEntriesUsed(const aiffhost::Image& im) {
+  const size_t stride = static_cast<size_t>(im.channels);
+  const size_t width = static_cast<size_t>(im.width);
+  uint32_t used = 0;
+  for (int32_t y = 0; y < im.height; ++y) {
+    const uint8_t* row = im.row(y);
+    uint8_t largest = 0;
+    if (stride == 1)
+      for (size_t x = 0; x < width; ++x) largest = std::max(largest, row[x]);
+    else
+      for (size_t x = 0; x < width; ++x) largest = std::max(largest, row[x * stride]);
+    if (width > 0) used = std::max(used, uint32_t{largest} + 1);
+  }
+  return used;
+}
+
 struct WriteState {
   const aiffhost::Image* image;
   std::vector<png_bytep>* rows;  // rows ready to write
@@ -233,9 +252,7 @@ bool writePng(const aiffhost::Image& im, std::FILE* file, FileError& error) {
     case kModeBitmap: s.bitDepth = 1; break;
     case kModeGrayscale: break;
     case kModeIndexed: {
-      uint32_t used = 0;
-      for (int32_t y = 0; y < im.height; ++y)
-        for (int32_t x = 0; x < im.width; ++x) used = std::max(used, im.sample(x, y, 0) + 1);
+      uint32_t used = paletteEntriesUsed(im);
       if (im.transparentIndex >= 0) used = std::max(used, static_cast<uint32_t>(im.transparentIndex) + 1);
       used = std::max(used, 1u);
       for (uint32_t i = 0; i < used; ++i) palette.push_back({im.palette[0][i], im.palette[1][i], im.palette[2][i]});

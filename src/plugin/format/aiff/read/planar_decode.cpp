@@ -200,6 +200,9 @@ void convertBitmapRows(PluginGlobals* globals, const HeaderInfo* header) {
 
 void decodePlanarStep(PluginGlobals* globals) {
   FormatParams* params = globals->params;
+  // Asked here rather than at the start, which a read of the header alone
+  // also runs; the library keeps the answer, so later steps pay nothing.
+  globals->wideVectors = hasWideVectors() ? 1 : 0;
   const HeaderInfo* header = headerInfoOf(globals);
   int16_t height = static_cast<int16_t>(header->height);  // low 16 bits, set-up checked
   int16_t left = static_cast<int16_t>(height - globals->rowsDone);

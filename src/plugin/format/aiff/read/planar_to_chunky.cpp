@@ -22,6 +22,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(AIFF_HAVE_AVX2_PATH)
+#include <cpuid.h>
+// The C library's header is written for C and GNU C++ (it says _Bool),
+// which clang's C++ does not take.
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define AIFF_ASK_THE_C_LIBRARY 1
+#endif
+#endif
 
 // Machines with AVX2 take 256 pixels at a time (planar_to_chunky_avx2.cpp,
 // the one file built for AVX2, where the build defines AIFF_HAVE_AVX2_PATH);
@@ -201,14 +210,56 @@ void planarToChunkyOfSize(const uint8_t* source, uint8_t* destination, int32_t w
 
 }  // namespace
 
-bool hasWideVectors() {
 #if defined(AIFF_HAVE_AVX2_PATH)
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+
+// XCR0 bits 1 and 2 (the vector registers saved by the system) are
+// readable when OSXSAVE is set.
+bool processorRunsAvx2() {
+  unsigned a, b, c, d;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+  unsigned low, high;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  if ((low & 6) != 6) return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+}
+
+namespace {
+
+// AVX2 in the processor and its registers saved by the system. Not through
+// __builtin_cpu_supports: that links the compiler's processor survey, a
+// constructor that runs at every load of the library and, where each CPUID
+// traps to a hypervisor, costs more than opening a small picture. The GNU C
+// library has made the same survey at the program's start and tells its
+// answer ("active": present and enabled by the system); elsewhere the
+// processor is asked.
+bool askForAvx2() {
+#if defined(AIFF_ASK_THE_C_LIBRARY)
+  return CPU_FEATURE_ACTIVE(AVX2);
 #else
-  return false;
+  return processorRunsAvx2();
 #endif
 }
+
+// 0 not asked yet, 1 no, 2 yes: threads that ask at once get the same answer.
+int wideVectorsAnswer = 0;
+
+}  // namespace
+
+bool hasWideVectors() {
+  int answer = __atomic_load_n(&wideVectorsAnswer, __ATOMIC_RELAXED);
+  if (answer == 0) {
+    answer = askForAvx2() ? 2 : 1;
+    __atomic_store_n(&wideVectorsAnswer, answer, __ATOMIC_RELAXED);
+  }
+  return answer == 2;
+}
+
+#else
+
+bool processorRunsAvx2() { return false; }
+bool hasWideVectors() { return false; }
+
+#endif
 
 void planarToChunkyByTable(const uint8_t* source, uint8_t* destination, int16_t width,
                            int16_t planeCount, uint32_t planeRowBytes) {

@@ -15,8 +15,12 @@ void planarToChunkyNarrow(const uint8_t* source, uint8_t* destination, int16_t w
                           int16_t planeCount, uint32_t planeRowBytes);
 
 // True when the processor runs the 256-bit path. Asking costs more than a
-// short row: a read asks once and keeps the answer.
+// short row: the processor is asked once, and the answer kept for the
+// library's life.
 bool hasWideVectors();
+// The processor's own answer (CPUID), asked anew: what hasWideVectors()
+// falls back on where the C library does not tell.
+bool processorRunsAvx2();
 
 // The same as planarToChunkyNarrow with 256-bit blocks first. The processor
 // is not asked: call it only where hasWideVectors() said true.

@@ -304,7 +304,6 @@ void startRead(PluginGlobals* globals) {
   if (scanHeader(globals) != 0) return;
   HeaderInfo* header = headerInfoOf(globals);
 
-  globals->wideVectors = hasWideVectors() ? 1 : 0;
   uint8_t table[kColorTableBytes];
   uint16_t colorCount = loadPalette(globals, header, table);
   globals->planesPerRow =

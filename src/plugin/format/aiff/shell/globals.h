@@ -90,7 +90,7 @@ struct PluginGlobals {
   int16_t hostChannels;   // channels handed over for a tiled file
 
   // Facts of a planar picture that its header record has no room for; set
-  // by the header scan of every read (wideVectors by the read set-up).
+  // by the header scan of every read (wideVectors by each planar step).
   uint32_t displayMode;      // "CAMG" word, valid when hasDisplayMode
   uint8_t hasDisplayMode;    // a "CAMG" came before the data chunk
   uint8_t trueColorMap;      // "BMHD" pad byte bit 7: colour map is 8-bit

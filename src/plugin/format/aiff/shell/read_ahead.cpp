@@ -21,6 +21,12 @@ struct ReadAheadSlot {
   uint32_t start;   // file position of bytes[0]
   uint32_t filled;  // bytes in the block
   uint32_t cursor;  // of them, already handed over
+  // Whether the slot has read a block before. Its first block is a short
+  // one: each page of the pool costs a page fault when first written, and
+  // a short run (a header read for `info`, a small picture whose body is
+  // read past the block) uses a few hundred bytes of it. Later blocks,
+  // whose pages are already there, are whole.
+  uint32_t used;
   uint8_t bytes[kReadAheadBytes];
 };
 
@@ -103,7 +109,9 @@ bool refillBlock(int32_t fileRef, ReadAheadSlot* slot) {
   slot->start = start;
   slot->cursor = 0;
   slot->filled = unread;
-  const int32_t got = osRead(fileRef, slot->bytes + unread, kReadAheadBytes - unread);
+  const uint32_t size = slot->used ? kReadAheadBytes : kReadAheadFirstBytes;
+  slot->used = 1;
+  const int32_t got = osRead(fileRef, slot->bytes + unread, size - unread);
   if (got != kOsFailure32) slot->filled += static_cast<uint32_t>(got);
   return true;
 }

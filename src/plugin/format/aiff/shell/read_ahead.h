@@ -22,9 +22,10 @@
 #include <stdint.h>
 
 enum {
-  kReadAheadBytes = 32 * 1024,  // one block read from the system
-  kReadAheadSlots = 16,         // files read at once with a read-ahead
-  kReadAheadLargest = 4 * 1024  // larger reads go to the system past the block
+  kReadAheadBytes = 32 * 1024,     // one block read from the system
+  kReadAheadFirstBytes = 4 * 1024, // a slot's first block (see read_ahead.cpp)
+  kReadAheadSlots = 16,            // files read at once with a read-ahead
+  kReadAheadLargest = 4 * 1024     // larger reads go to the system past the block
 };
 
 // Moves up to `count` bytes of the file from its current position into
