@@ -14,7 +14,12 @@
 //   x_memcpy    that share over memcpy_ms (the target: within 4)
 //   memcpy_ms   a memcpy of the host image's bytes (the image read, or the
 //               document written)
-//   host_ms     the host library's exchanges inside those calls
+//   host_ms     the host library's exchanges inside those calls (the
+//               issue's target: within 2 x memcpy_ms)
+//   fresh_memcpy_ms  reads only: the memcpy into memory taken fresh as the
+//               host takes its image, so first written pages are zeroed by
+//               the system on the way (memcpy_ms copies into pages already
+//               in place); the floor for a read's exchange, for reference
 //   peak_bytes  the most the host's services ever held for the plug-in
 // The memcpy rows beside them time the same copy under the benchmark loop.
 #include <benchmark/benchmark.h>
@@ -68,7 +73,7 @@ std::string describe(const aiffhost::Outcome& o) {
 
 // Counters shared by reads and writes, from the totals of the timed loop.
 void report(benchmark::State& state, double pluginSeconds, double hostSeconds, size_t imageBytes,
-            size_t peakBytes) {
+            size_t peakBytes, bool freshImage) {
   const double iterations = static_cast<double>(state.iterations());
   if (iterations == 0) return;
   const double memcpy = aiffbench::memcpySeconds(imageBytes);
@@ -77,6 +82,7 @@ void report(benchmark::State& state, double pluginSeconds, double hostSeconds, s
   state.counters["memcpy_ms"] = memcpy * 1e3;
   state.counters["host_ms"] = hostSeconds / iterations * 1e3;
   state.counters["peak_bytes"] = static_cast<double>(peakBytes);
+  if (freshImage) state.counters["fresh_memcpy_ms"] = aiffbench::freshMemcpySeconds(imageBytes) * 1e3;
 }
 
 void benchRead(benchmark::State& state, std::string path) {
@@ -107,7 +113,7 @@ void benchRead(benchmark::State& state, std::string path) {
     bytes = o.image.byteSize();
     peak = std::max(peak, o.ledger.peakBytes);
   }
-  report(state, plugin, host, bytes, peak);
+  report(state, plugin, host, bytes, peak, true);
 }
 
 void benchWrite(benchmark::State& state, std::string path) {
@@ -140,7 +146,7 @@ void benchWrite(benchmark::State& state, std::string path) {
     host += clock.hostExchangeSeconds();
     peak = std::max(peak, o.ledger.peakBytes);
   }
-  report(state, plugin, host, document.byteSize(), peak);
+  report(state, plugin, host, document.byteSize(), peak, false);
   std::filesystem::remove(out);
 }
 

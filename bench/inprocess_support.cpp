@@ -480,6 +480,21 @@ double memcpySeconds(size_t bytes) {
   return times[times.size() / 2];
 }
 
+double freshMemcpySeconds(size_t bytes) {
+  std::vector<uint8_t> from(bytes, 1);
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    const uint64_t start = nowNanos();
+    aiffhost::ZeroedBuffer<uint8_t> to(bytes);
+    std::memcpy(to.data(), from.data(), bytes);
+    const uint64_t end = nowNanos();
+    asm volatile("" : : "r"(to.data()) : "memory");
+    times.push_back(static_cast<double>(end - start) * 1e-9);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 std::string scratchDirectory() {
   static Scratch scratch;
   if (scratch.path.empty()) {

@@ -79,6 +79,11 @@ bool writeLargePlanarIlbm(const std::string& path, uint16_t width, uint16_t heig
 // that a ratio compares figures taken under the same load.
 double memcpySeconds(size_t bytes);
 
+// The same copy into memory taken fresh the way the host takes a new
+// image (pages the system zeroes as they are first written), timed with the
+// taking: what a read's exchange pays at the least, since its image is new.
+double freshMemcpySeconds(size_t bytes);
+
 // A scratch directory for output files: under /dev/shm when there is one
 // (tmpfs), else the system's temporary directory. Created on first use.
 std::string scratchDirectory();

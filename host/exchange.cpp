@@ -1,6 +1,7 @@
 // The pixel exchange (layout drawn in exchange.h).
 #include "exchange.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -12,22 +13,79 @@ void Coverage::reset(const Image& image) {
   width_ = static_cast<uint64_t>(image.width);
   channels_ = static_cast<uint64_t>(image.channels);
   total_ = width_ * static_cast<uint64_t>(image.height) * channels_;
+  rows_ = ZeroedBuffer<RowRuns>(static_cast<size_t>(image.height));
   bits_ = ZeroedBuffer<uint64_t>(static_cast<size_t>((total_ + 63) / 64));
+}
+
+uint64_t Coverage::firstBit(int32_t y, int32_t x) const {
+  return (static_cast<uint64_t>(y) * width_ + static_cast<uint64_t>(x)) * channels_;
 }
 
 void Coverage::markRow(int32_t channel, int32_t y, int32_t left, int32_t right) {
   if (right <= left) return;
   if (channels_ == 1) return markPixels(y, left, right);
+  keepInBits(rows_[static_cast<size_t>(y)], y);
   // The channel's samples are channels_ bits apart.
-  uint64_t bit = (static_cast<uint64_t>(y) * width_ + static_cast<uint64_t>(left)) * channels_ +
-                 static_cast<uint64_t>(channel);
+  uint64_t bit = firstBit(y, left) + static_cast<uint64_t>(channel);
   for (int32_t x = left; x < right; ++x, bit += channels_) bits_[bit >> 6] |= uint64_t{1} << (bit & 63);
 }
 
 void Coverage::markPixels(int32_t y, int32_t left, int32_t right) {
   if (right <= left) return;
-  markRun((static_cast<uint64_t>(y) * width_ + static_cast<uint64_t>(left)) * channels_,
-          static_cast<uint64_t>(right - left) * channels_);
+  RowRuns& row = rows_[static_cast<size_t>(y)];
+  if (row.count != kBitsKept && addRun(row, static_cast<uint32_t>(left), static_cast<uint32_t>(right)))
+    return;
+  keepInBits(row, y);
+  markRun(firstBit(y, left), static_cast<uint64_t>(right - left) * channels_);
+}
+
+void Coverage::markArea(int32_t top, int32_t bottom, int32_t left, int32_t right) {
+  if (right <= left) return;
+  for (int32_t y = top; y < bottom; ++y) {
+    // Tiles from left to right extend a row's last run.
+    RowRuns& row = rows_[static_cast<size_t>(y)];
+    const uint32_t n = row.count;
+    if (n != kBitsKept && n != 0 && row.left[n - 1] <= static_cast<uint32_t>(left) &&
+        row.right[n - 1] == static_cast<uint32_t>(left))
+      row.right[n - 1] = static_cast<uint32_t>(right);
+    else
+      markPixels(y, left, right);
+  }
+}
+
+// Joins [left, right) to the row's runs, merging every run it overlaps or
+// touches; false, with the row unchanged, when it would need a run more
+// than fit.
+bool Coverage::addRun(RowRuns& row, uint32_t left, uint32_t right) {
+  const uint32_t n = row.count;
+  uint32_t i = 0;
+  while (i < n && row.right[i] < left) ++i;  // runs wholly before
+  uint32_t j = i;
+  for (; j < n && row.left[j] <= right; ++j) {  // runs it joins
+    left = std::min(left, row.left[j]);
+    right = std::max(right, row.right[j]);
+  }
+  if (i == j) {
+    if (n == kRuns) return false;
+    for (uint32_t k = n; k > i; --k) row.left[k] = row.left[k - 1], row.right[k] = row.right[k - 1];
+    row.count = n + 1;
+  } else if (j > i + 1) {
+    const uint32_t gone = j - i - 1;
+    for (uint32_t k = j; k < n; ++k) row.left[k - gone] = row.left[k], row.right[k - gone] = row.right[k];
+    row.count = n - gone;
+  }
+  row.left[i] = left;
+  row.right[i] = right;
+  return true;
+}
+
+// From now on the row keeps one bit per sample, starting with its runs.
+void Coverage::keepInBits(RowRuns& row, int32_t y) {
+  if (row.count == kBitsKept) return;
+  for (uint32_t k = 0; k < row.count; ++k)
+    markRun(firstBit(y, static_cast<int32_t>(row.left[k])),
+            static_cast<uint64_t>(row.right[k] - row.left[k]) * channels_);
+  row.count = kBitsKept;
 }
 
 void Coverage::markRun(uint64_t first, uint64_t count) {
@@ -54,11 +112,34 @@ void Coverage::markRun(uint64_t first, uint64_t count) {
   set(w1, tail);
 }
 
+// Set bits of [first, first + count); the words at either end may hold
+// bits of the rows beside, which the masks leave out.
+uint64_t Coverage::countRun(uint64_t first, uint64_t count) const {
+  if (count == 0) return 0;
+  const uint64_t last = first + count - 1;
+  const uint64_t full = ~uint64_t{0};
+  const uint64_t head = full << (first & 63), tail = full >> (63 - (last & 63));
+  const size_t w0 = static_cast<size_t>(first >> 6), w1 = static_cast<size_t>(last >> 6);
+  // Full words are the common case (std::popcount is a library call where
+  // the build has no instruction).
+  auto ones = [](uint64_t word) { return word == ~uint64_t{0} ? 64 : static_cast<uint64_t>(std::popcount(word)); };
+  if (w0 == w1) return ones(bits_[w0] & head & tail);
+  uint64_t set = ones(bits_[w0] & head) + ones(bits_[w1] & tail);
+  for (size_t w = w0 + 1; w < w1; ++w) set += ones(bits_[w]);
+  return set;
+}
+
 uint64_t Coverage::unset() const {
   uint64_t set = 0;
-  // Words of a finished read are full; only the others need counting
-  // (std::popcount is a library call where the build has no instruction).
-  for (uint64_t word : bits_) set += word == ~uint64_t{0} ? 64 : static_cast<uint64_t>(std::popcount(word));
+  const uint64_t rowSamples = width_ * channels_;
+  for (size_t y = 0; y < rows_.size(); ++y) {
+    const RowRuns& row = rows_[y];
+    if (row.count == kBitsKept) {
+      set += countRun(y * rowSamples, rowSamples);
+      continue;
+    }
+    for (uint32_t k = 0; k < row.count; ++k) set += static_cast<uint64_t>(row.right[k] - row.left[k]) * channels_;
+  }
   return total_ - set;
 }
 
@@ -234,8 +315,10 @@ void moveRow(const FormatParams& p, const Move& m, uint8_t* block, HostByte* row
 
 // A block's image rows lie a whole image row apart, each in pages of its
 // own, where the processor's own prefetching does not follow: the image
-// span of a row a few rows ahead is asked for while this one moves.
-constexpr uint32_t kPrefetchRows = 2;
+// span of a row a few rows ahead is asked for while this one moves. A
+// tile row of 64 pixels is only a few lines: eight rows ahead keep enough
+// of them in flight to cover the memory's latency (two did not).
+constexpr uint32_t kPrefetchRows = 8;
 
 template <bool IntoImage, typename HostByte>
 void prefetchSpan(HostByte* at, size_t bytes) {
@@ -253,14 +336,18 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
   uint8_t* base = static_cast<uint8_t*>(p.pixelData);
   const size_t hostChannels = static_cast<size_t>(image.channels);
   const Move m = moveFor(moves, p, static_cast<uint32_t>(hostChannels), nk, sampleBytes, a.cols);
-  const size_t rowBytes = a.cols * hostChannels * sampleBytes;
+  const size_t rowBytes = a.cols * hostChannels * sampleBytes, imageRowBytes = image.rowBytes();
+  auto* const first = image.row(static_cast<int32_t>(a.top)) + a.left * hostChannels * sampleBytes;
+  // A save asks for its tiles from left to right: the document under the
+  // block beside this one is asked for too, so that the next block's first
+  // rows are on their way (this halved the time of filling tiles). A read
+  // gained nothing from it: its rows wait on fresh pages, not on loads.
+  const bool nextBeside = !IntoImage && a.left + 2 * a.cols <= static_cast<uint32_t>(image.width);
   for (uint32_t r = 0; r < a.rows; ++r) {
     uint8_t* block = base + static_cast<int64_t>(r) * p.rowStride;
-    auto* row = image.row(static_cast<int32_t>(a.top + r)) + a.left * hostChannels * sampleBytes;
-    if (r + kPrefetchRows < a.rows)
-      prefetchSpan<IntoImage>(image.row(static_cast<int32_t>(a.top + r + kPrefetchRows)) +
-                                  a.left * hostChannels * sampleBytes,
-                              rowBytes);
+    auto* row = first + r * imageRowBytes;
+    if (r + kPrefetchRows < a.rows) prefetchSpan<IntoImage>(row + kPrefetchRows * imageRowBytes, rowBytes);
+    if (nextBeside) prefetchSpan<IntoImage>(row + rowBytes, rowBytes);
     moveRow<IntoImage>(p, m, block, row, a.cols, hostChannels);
     if constexpr (IntoImage) {
       if (sampleBytes == 2 && !result.sampleAboveRange) {
@@ -273,16 +360,16 @@ void moveSamples(SampleMoves moves, const FormatParams& p, Img& image, const Are
               if (anyAbove16BitRangeScalar(row + (c * hostChannels + m.host[k]) * 2, 1)) result.sampleAboveRange = true;
         }
       }
-      if (coverage) {
+      if (coverage && m.layout == RowLayout::plain) {
         const int32_t y = static_cast<int32_t>(a.top + r), left = static_cast<int32_t>(a.left),
                       right = static_cast<int32_t>(a.left + a.cols);
-        if (m.layout != RowLayout::plain)
-          coverage->markPixels(y, left, right);  // every host channel, once each
-        else
-          for (uint32_t k = 0; k < nk; ++k) coverage->markRow(static_cast<int32_t>(m.host[k]), y, left, right);
+        for (uint32_t k = 0; k < nk; ++k) coverage->markRow(static_cast<int32_t>(m.host[k]), y, left, right);
       }
     }
   }
+  if (IntoImage && coverage && m.layout != RowLayout::plain)  // every host channel, once each
+    coverage->markArea(static_cast<int32_t>(a.top), static_cast<int32_t>(a.top + a.rows),
+                       static_cast<int32_t>(a.left), static_cast<int32_t>(a.left + a.cols));
 }
 
 // What the checks found of a sound block.

@@ -23,9 +23,13 @@
 
 namespace aiffhost {
 
-// Which samples of an image some exchange has set: one bit per sample, in
-// the image's own order (rows of pixels of interleaved channels), so that a
-// block row carrying every channel marks one run of bits.
+// Which samples of an image some exchange has set. A row that only ever
+// takes whole pixels keeps them as a few runs of columns (tiles from left to
+// right, or whole rows, set each row as one growing run), so that a read
+// writes a few bytes per row rather than a bit per sample of fresh pages. A
+// row that takes a single channel, or more separate runs than fit, keeps one
+// bit per sample instead, in the image's own order, so that a block row
+// carrying every channel still marks one run of bits.
 class Coverage {
  public:
   // Sizes the record for `image` with nothing set.
@@ -34,12 +38,28 @@ class Coverage {
   void markRow(int32_t channel, int32_t y, int32_t left, int32_t right);
   // Every channel of the pixels [left, right) of row y.
   void markPixels(int32_t y, int32_t left, int32_t right);
+  // Every channel of the pixels [left, right) of rows [top, bottom).
+  void markArea(int32_t top, int32_t bottom, int32_t left, int32_t right);
   uint64_t unset() const;
 
  private:
-  void markRun(uint64_t first, uint64_t count);
+  static constexpr uint32_t kRuns = 6;
+  static constexpr uint32_t kBitsKept = ~uint32_t{0};  // RowRuns::count of a row kept in bits
+  // Runs of whole pixels [left, right), in order, neither overlapping nor
+  // touching; all zero for a row nothing has set.
+  struct RowRuns {
+    uint32_t count;
+    uint32_t left[kRuns], right[kRuns];
+  };
 
-  ZeroedBuffer<uint64_t> bits_;  // as large as the image / 64: untouched pages cost nothing
+  bool addRun(RowRuns& row, uint32_t left, uint32_t right);
+  void keepInBits(RowRuns& row, int32_t y);
+  uint64_t firstBit(int32_t y, int32_t x) const;
+  void markRun(uint64_t first, uint64_t count);
+  uint64_t countRun(uint64_t first, uint64_t count) const;
+
+  ZeroedBuffer<RowRuns> rows_;   // one per image row
+  ZeroedBuffer<uint64_t> bits_;  // as large as the image / 64: only rows kept in bits touch it
   uint64_t width_ = 0, channels_ = 0, total_ = 0;
 };
 

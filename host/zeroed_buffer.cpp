@@ -17,20 +17,40 @@ namespace {
 // only as they are written.
 constexpr size_t kMappedBytes = size_t{1} << 20;
 
-// Asks for large pages under a large block: tens of megabytes otherwise cost
-// a page fault per 4 KiB as the plug-in fills them. Only a hint; it commits
-// nothing by itself.
-void adviseLargePages(void* begin, size_t bytes) {
+// Blocks from this size lie in large pages: tens of megabytes otherwise cost
+// a page fault per 4 KiB as the plug-in fills them. Such a block is mapped
+// on a large-page boundary and to a whole number of large pages, so that no
+// part of it is left to small pages at either end; the advice is only a
+// hint, and commits nothing by itself.
+constexpr size_t kLargePage = size_t{2} << 20;
+constexpr size_t kLargeBlock = 4 * kLargePage;
+
+// The length mapped for a block of `bytes`.
+size_t mappedLength(size_t bytes) {
+  if (bytes < kLargeBlock) return bytes;
+  return (bytes + kLargePage - 1) & ~(kLargePage - 1);
+}
+
+void* mapZeroed(size_t bytes) {
+  const size_t length = mappedLength(bytes);
+  if (bytes < kLargeBlock) {
+    void* memory = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+  }
+  // A large page more than needed, then the ends beside the boundary given
+  // back.
+  void* reserved = mmap(nullptr, length + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (reserved == MAP_FAILED) return nullptr;
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(reserved);
+  const uintptr_t aligned = (begin + kLargePage - 1) & ~uintptr_t{kLargePage - 1};
+  if (aligned > begin) munmap(reserved, aligned - begin);
+  const uintptr_t end = begin + length + kLargePage;
+  if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+  void* memory = reinterpret_cast<void*>(aligned);
 #if defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-  if (bytes < 4 * kLargePage) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(begin) + kLargePage - 1) & ~(kLargePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(kLargePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#else
-  (void)begin;
-  (void)bytes;
+  madvise(memory, length, MADV_HUGEPAGE);
 #endif
+  return memory;
 }
 #endif
 
@@ -40,10 +60,8 @@ void* allocateZeroed(size_t bytes) {
   if (bytes == 0) return nullptr;
 #if defined(__linux__)
   if (bytes >= kMappedBytes) {
-    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (memory == MAP_FAILED) return nullptr;
-    adviseLargePages(memory, bytes);
-    return memory;
+    if (bytes > static_cast<size_t>(-1) - 2 * kLargePage) return nullptr;
+    return mapZeroed(bytes);
   }
 #endif
   return std::calloc(1, bytes);
@@ -53,7 +71,7 @@ void releaseZeroed(void* memory, size_t bytes) {
   if (memory == nullptr) return;
 #if defined(__linux__)
   if (bytes >= kMappedBytes) {
-    munmap(memory, bytes);
+    munmap(memory, mappedLength(bytes));
     return;
   }
 #else

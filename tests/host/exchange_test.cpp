@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -230,6 +231,45 @@ TEST(ExchangeCoverage, MarksOfChannelsAndOfPixelsAgreeWithASetOfSamples) {
           if (m.channel < 0 || c == channel) set[(size_t(m.y) * 37 + x) * channels + c] = true;
       EXPECT_EQ(coverage.unset(), uint64_t(std::count(set.begin(), set.end(), false)))
           << "after the mark of row " << m.y << " columns " << m.left << ".." << m.right;
+    }
+  }
+}
+
+// Many runs of whole pixels in a row, in any order, joined, overlapping and
+// more than a row keeps as runs (it then keeps bits), with a single channel
+// now and then: counted after every mark against a plain set of samples.
+TEST(ExchangeCoverage, RunsInAnyOrderAgreeWithASetOfSamples) {
+  std::mt19937 rng(7);
+  for (int32_t channels : {1, 3, 4}) {
+    for (int trial = 0; trial < 20; ++trial) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, trial " << trial);
+      const int32_t width = 1 + int32_t(rng() % 150), height = 1 + int32_t(rng() % 4);
+      Image im;
+      im.mode = channels == 1 ? kModeGrayscale : kModeRgb;
+      im.width = width, im.height = height, im.channels = channels;
+      Coverage coverage;
+      coverage.reset(im);
+      std::vector<bool> set(size_t(width) * height * channels);
+      for (int mark = 0; mark < 40; ++mark) {
+        const int32_t y = int32_t(rng() % height), left = int32_t(rng() % width);
+        const int32_t right = std::min(width, left + int32_t(rng() % 12));
+        const int32_t channel = rng() % 8 == 0 ? int32_t(rng() % channels) : -1;
+        // Whole pixels of one row, or of several rows at once.
+        const int32_t bottom = channel < 0 && rng() % 2 ? std::min(height, y + 1 + int32_t(rng() % 3)) : y + 1;
+        if (bottom > y + 1)
+          coverage.markArea(y, bottom, left, right);
+        else if (channel < 0)
+          coverage.markPixels(y, left, right);
+        else
+          coverage.markRow(channel, y, left, right);
+        for (int32_t row = y; row < bottom; ++row)
+          for (int32_t x = left; x < right; ++x)
+            for (int32_t c = 0; c < channels; ++c)
+              if (channel < 0 || c == channel) set[(size_t(row) * width + x) * channels + c] = true;
+        ASSERT_EQ(coverage.unset(), uint64_t(std::count(set.begin(), set.end(), false)))
+            << "after mark " << mark << ": rows " << y << ".." << bottom << " columns " << left << ".." << right
+            << " channel " << channel;
+      }
     }
   }
 }
