@@ -14,8 +14,9 @@
 //   x_memcpy    that share over memcpy_ms (the target: within 4)
 //   memcpy_ms   a memcpy of the host image's bytes (the image read, or the
 //               document written)
-//   host_ms     the host library's exchanges inside those calls (the
-//               issue's target: within 2 x memcpy_ms)
+//   host_ms     the host library's exchanges inside those calls, and a
+//               planar read's takes of the rows its calls left in the block
+//               (the target: within 2 x memcpy_ms)
 //   fresh_memcpy_ms  reads only: the memcpy into memory taken fresh as the
 //               host takes its image, so first written pages are zeroed by
 //               the system on the way (memcpy_ms copies into pages already
@@ -102,6 +103,7 @@ void benchRead(benchmark::State& state, std::string path) {
   size_t bytes = 0, peak = 0;
   for (auto _ : state) {
     PluginClock clock;
+    options.watch = aiffbench::timedTakes(clock);
     aiffhost::Outcome o = aiffhost::readPath(aiffbench::timedEntry(entry, clock), path, options);
     if (o.result != 0 || !o.ledger.clean() || o.unsetSamples != 0) {
       state.SkipWithError((path + ": " + describe(o)).c_str());

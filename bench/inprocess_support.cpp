@@ -34,12 +34,16 @@ struct Timing {
   FilterMainProc real = nullptr;
   PluginClock* clock = nullptr;
   ExchangePixelsProc hostExchange = nullptr;  // the host's, for the current call
+  bool inExchange = false;
+  uint64_t takeStart = 0;
 };
 Timing timing;
 
 int16_t timedExchange() {
   const uint64_t start = nowNanos();
+  timing.inExchange = true;
   const int16_t r = timing.hostExchange ? timing.hostExchange() : int16_t{aiffhost::kResultBadParameters};
+  timing.inExchange = false;
   timing.clock->exchangeNanos += nowNanos() - start;
   ++timing.clock->exchanges;
   return r;
@@ -56,6 +60,21 @@ void timedFilterMain(int16_t selector, FormatParams* params, intptr_t* dataSlot,
   ++timing.clock->calls;
   params->exchangePixels = hostExchange;
 }
+
+}  // namespace
+
+aiffhost::ReadWatch timedTakes(PluginClock& clock) {
+  aiffhost::ReadWatch watch;
+  watch.before = [](const aiffhost::TakenArea&) {
+    if (!timing.inExchange) timing.takeStart = nowNanos();
+  };
+  watch.after = [&clock](const aiffhost::TakenArea&) {
+    if (!timing.inExchange) clock.takeNanos += nowNanos() - timing.takeStart;
+  };
+  return watch;
+}
+
+namespace {
 
 // ---- hosts without pixels ----------------------------------------------
 

@@ -19,15 +19,22 @@ namespace aiffbench {
 FilterMainProc pluginEntry(std::string& error);
 
 // Time spent inside FilterMain, and the part of it spent back in the host's
-// exchangePixels; the difference is the plug-in's own share.
+// exchangePixels; the difference is the plug-in's own share. A planar read
+// leaves its rows in the block for the host to take after the call: those
+// takes are the host's exchange too (takeNanos, outside FilterMain).
 struct PluginClock {
   uint64_t callNanos = 0;
   uint64_t exchangeNanos = 0;
+  uint64_t takeNanos = 0;
   uint64_t calls = 0;
   uint64_t exchanges = 0;
   double pluginSeconds() const { return static_cast<double>(callNanos - exchangeNanos) * 1e-9; }
-  double hostExchangeSeconds() const { return static_cast<double>(exchangeNanos) * 1e-9; }
+  double hostExchangeSeconds() const { return static_cast<double>(exchangeNanos + takeNanos) * 1e-9; }
 };
+
+// A read's watch that times the host's takes made outside the plug-in's
+// calls into `clock` (those inside are timed as exchanges already).
+aiffhost::ReadWatch timedTakes(PluginClock& clock);
 
 // An entry point to hand to the host library instead of the plug-in's: it
 // forwards every call to `real` and accumulates into `clock`, routing the
