@@ -23,6 +23,7 @@
 #endif
 
 #include "ham_vector.h"
+#include "processor_answer.h"
 
 namespace {
 
@@ -130,19 +131,11 @@ bool processorRunsHamVectors() {
 
 namespace {
 
-// 0 not asked yet, 1 no, 2 yes: threads that ask at once get the same answer.
 int hamVectorsAnswer = 0;
 
 }  // namespace
 
-bool hasHamVectors() {
-  int answer = __atomic_load_n(&hamVectorsAnswer, __ATOMIC_RELAXED);
-  if (answer == 0) {
-    answer = processorRunsHamVectors() ? 2 : 1;
-    __atomic_store_n(&hamVectorsAnswer, answer, __ATOMIC_RELAXED);
-  }
-  return answer == 2;
-}
+bool hasHamVectors() { return answerOnce(hamVectorsAnswer, processorRunsHamVectors); }
 
 #else
 

@@ -36,6 +36,7 @@
 // the one file built for AVX2, where the build defines AIFF_HAVE_AVX2_PATH);
 // the build does not assume the processor has it, the read asks.
 #include "planar_transpose.h"
+#include "processor_answer.h"
 
 namespace {
 
@@ -240,19 +241,11 @@ bool askForAvx2() {
 #endif
 }
 
-// 0 not asked yet, 1 no, 2 yes: threads that ask at once get the same answer.
 int wideVectorsAnswer = 0;
 
 }  // namespace
 
-bool hasWideVectors() {
-  int answer = __atomic_load_n(&wideVectorsAnswer, __ATOMIC_RELAXED);
-  if (answer == 0) {
-    answer = askForAvx2() ? 2 : 1;
-    __atomic_store_n(&wideVectorsAnswer, answer, __ATOMIC_RELAXED);
-  }
-  return answer == 2;
-}
+bool hasWideVectors() { return answerOnce(wideVectorsAnswer, askForAvx2); }
 
 #else
 
