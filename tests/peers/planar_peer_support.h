@@ -64,6 +64,37 @@ inline std::string token(std::istream& in) {
 
 }  // namespace detail
 
+// A binary Netpbm header (P4 to P7), read up to the raster's first byte;
+// an empty magic for anything else.
+struct NetpbmHeader {
+  std::string magic, tupleType;
+  int width = 0, height = 0, depth = 0, maxval = 0;
+};
+
+inline NetpbmHeader readNetpbmHeader(std::istream& in) {
+  NetpbmHeader h;
+  h.magic = detail::token(in);
+  if (h.magic == "P7") {
+    for (std::string key = detail::token(in); in && key != "ENDHDR"; key = detail::token(in)) {
+      if (key == "WIDTH") h.width = std::stoi(detail::token(in));
+      else if (key == "HEIGHT") h.height = std::stoi(detail::token(in));
+      else if (key == "DEPTH") h.depth = std::stoi(detail::token(in));
+      else if (key == "MAXVAL") h.maxval = std::stoi(detail::token(in));
+      else if (key == "TUPLTYPE") h.tupleType = detail::token(in);
+    }
+  } else if (h.magic == "P4" || h.magic == "P5" || h.magic == "P6") {
+    h.width = std::stoi(detail::token(in));
+    h.height = std::stoi(detail::token(in));
+    h.maxval = h.magic == "P4" ? 1 : std::stoi(detail::token(in));
+    h.depth = h.magic == "P6" ? 3 : 1;
+  } else {
+    h.magic.clear();
+    return h;
+  }
+  in.get();  // the single white-space byte before the raster
+  return h;
+}
+
 inline Rgb readNetpbm(const std::string& path) {
   Rgb out;
   std::ifstream in(path, std::ios::binary);
@@ -71,25 +102,14 @@ inline Rgb readNetpbm(const std::string& path) {
     out.error = "cannot open " + path;
     return out;
   }
-  std::string magic = detail::token(in);
-  if (magic == "P7") {
-    for (std::string key = detail::token(in); in && key != "ENDHDR"; key = detail::token(in)) {
-      if (key == "WIDTH") out.width = std::stoi(detail::token(in));
-      else if (key == "HEIGHT") out.height = std::stoi(detail::token(in));
-      else if (key == "DEPTH") out.depth = std::stoi(detail::token(in));
-      else if (key == "MAXVAL") out.maxval = std::stoi(detail::token(in));
-      else if (key == "TUPLTYPE") out.tupleType = detail::token(in);
-    }
-  } else if (magic == "P4" || magic == "P5" || magic == "P6") {
-    out.width = std::stoi(detail::token(in));
-    out.height = std::stoi(detail::token(in));
-    out.maxval = magic == "P4" ? 1 : std::stoi(detail::token(in));
-    out.depth = magic == "P6" ? 3 : 1;
-  } else {
+  const NetpbmHeader h = readNetpbmHeader(in);
+  if (h.magic.empty()) {
     out.error = "not a Netpbm file: " + path;
     return out;
   }
-  in.get();  // the single white-space byte before the raster
+  const std::string& magic = h.magic;
+  out.width = h.width, out.height = h.height, out.depth = h.depth, out.maxval = h.maxval;
+  out.tupleType = h.tupleType;
   std::vector<uint8_t> raster((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t n = size_t(out.width) * size_t(out.height);
   out.pixels.resize(n * 3);

@@ -78,23 +78,9 @@ struct Samples {
 Samples readSamples(const std::string& path) {
   Samples out;
   std::ifstream in(path, std::ios::binary);
-  std::string magic = detail::token(in);
-  if (magic == "P7") {
-    for (std::string key = detail::token(in); in && key != "ENDHDR"; key = detail::token(in)) {
-      if (key == "WIDTH") out.width = std::stoi(detail::token(in));
-      else if (key == "HEIGHT") out.height = std::stoi(detail::token(in));
-      else if (key == "DEPTH") out.depth = std::stoi(detail::token(in));
-      else if (key == "MAXVAL") out.maxval = std::stoi(detail::token(in));
-    }
-  } else if (magic == "P6") {
-    out.width = std::stoi(detail::token(in));
-    out.height = std::stoi(detail::token(in));
-    out.maxval = std::stoi(detail::token(in));
-    out.depth = 3;
-  } else {
-    return out;
-  }
-  in.get();
+  const NetpbmHeader h = readNetpbmHeader(in);
+  if (h.magic != "P7" && h.magic != "P6") return out;
+  out.width = h.width, out.height = h.height, out.depth = h.depth, out.maxval = h.maxval;
   std::vector<uint8_t> raster((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t bytes = out.maxval > 255 ? 2 : 1;
   for (size_t i = 0; i + bytes <= raster.size(); i += bytes)
