@@ -88,6 +88,7 @@ void PamStream::begin(const aiffhost::Image& image, const std::string& path) {
   form_ = formOf(image);
   pixels_ = image.pixels.data();
   headerBytes_ = header.size();
+  fileRowBytes_ = pamRowBytes(image);
   samplesPerRow_ = static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.channels);
   arrived_.assign(static_cast<size_t>(image.height), 0);
   rows_.assign(static_cast<size_t>(image.height), RowState::filling);
@@ -121,7 +122,7 @@ void PamStream::after(const aiffhost::TakenArea& area) {
       pending_ = {y, y};
     }
     ++pending_.bottom;
-    if (static_cast<uint64_t>(pending_.bottom - pending_.top) * pamRowBytes(form_) >= bandBytes_) {
+    if (static_cast<uint64_t>(pending_.bottom - pending_.top) * fileRowBytes_ >= bandBytes_) {
       give(pending_);
       pending_ = {0, 0};
     }
@@ -164,8 +165,8 @@ void PamStream::writeBands() {
 bool PamStream::writeRows(Band band, std::vector<uint8_t>& scratch) {
   const int32_t rows = band.bottom - band.top;
   const uint8_t* first = pixels_ + form_.rowBytes() * static_cast<size_t>(band.top);
-  const uint64_t offset = headerBytes_ + pamRowBytes(form_) * static_cast<uint64_t>(band.top);
-  const size_t bytes = pamRowBytes(form_) * static_cast<size_t>(rows);
+  const uint64_t offset = headerBytes_ + fileRowBytes_ * static_cast<uint64_t>(band.top);
+  const size_t bytes = fileRowBytes_ * static_cast<size_t>(rows);
   if (pamRowsAreImageRows(form_)) return writeAllAt(fd_, first, bytes, offset);
   scratch.resize(bytes + 1);
   makePamRows(form_, first, rows, scratch.data());
@@ -198,7 +199,7 @@ bool PamStream::finish(const aiffhost::Image& image, FileError& error) {
     }
     Band band{y, y + 1};
     while (band.bottom < form_.height && left(band.bottom) &&
-           static_cast<uint64_t>(band.bottom - band.top) * pamRowBytes(form_) < bandBytes_)
+           static_cast<uint64_t>(band.bottom - band.top) * fileRowBytes_ < bandBytes_)
       ++band.bottom;
     if (!writeRows(band, scratch)) failure = errno ? errno : EIO;
     y = band.bottom;

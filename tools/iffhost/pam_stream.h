@@ -73,6 +73,7 @@ class PamStream {
   aiffhost::Image form_;  // the image's mode, geometry and palette, without pixels
   const uint8_t* pixels_ = nullptr;  // the read's image, and then the outcome's
   uint64_t headerBytes_ = 0;
+  size_t fileRowBytes_ = 0;  // a row's bytes in the file
   uint64_t samplesPerRow_ = 0;
   std::vector<uint64_t> arrived_;  // samples taken in, per row
   std::vector<RowState> rows_;
